@@ -1,0 +1,254 @@
+// What one sample of the path tracer costs, for the path tracer as it is and
+// for the texts it had before each of its exact speed-ups, measured side by
+// side in one run so that the figures share the machine's load:
+//   - start-up by phase: GL context, painting, the distance transform, and
+//     per variant the compile and the first draw (Mesa compiles the shader
+//     for the GPU only when it first draws with it);
+//   - paths per second at 384 x 216 (best of a few rounds, variants taking
+//     turns), with a check that every float of each variant's sum is the
+//     same as the first variant's;
+//   - the time of one 1920 x 1080 sample.
+//
+//   rezuro-sample-benchmark [--rounds N] [--samples N] [--no-full-size]
+#include <windows.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "gpu/framePasses.h"
+#include "gpu/renderResources.h"
+#include "gpu/shaderProgram.h"
+#include "shaders/reference/shaderVariant.h"
+#include "shaders/shaderSources.h"
+#include "testGLContext.h"
+#include "textures/labelTexture.h"
+#include "textures/letteringTexture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename F> double timed(F&& work)
+{
+    const auto start = Clock::now();
+    work();
+    return secondsSince(start);
+}
+
+struct Options {
+    int rounds = 3;
+    int samples = 4;
+    bool fullSize = true;
+};
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-full-size")
+            options.fullSize = false;
+        else if ((arg == "--rounds" || arg == "--samples") && i + 1 < argc) {
+            const int value = std::atoi(argv[++i]);
+            if (value < 1 || value > 1000) {
+                std::fprintf(stderr, "%s takes a count from 1 to 1000\n", arg.c_str());
+                return false;
+            }
+            (arg == "--rounds" ? options.rounds : options.samples) = value;
+        } else {
+            std::fprintf(stderr, "usage: rezuro-sample-benchmark [--rounds N] [--samples N] [--no-full-size]\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// A path tracer text: the earliest first, each later one with one more of
+// the speed-ups, the last the program's own.
+struct Variant {
+    std::string name;
+    std::string source;
+    GLuint program = 0;
+    double compileSeconds = 0, firstDrawSeconds = 0;
+    double bestSmallSeconds = 1e30, fullSizeSeconds = 0;
+    std::vector<float> smallSum;
+};
+
+std::vector<Variant> variants()
+{
+    const std::string now = pathTracerSource;
+    std::vector<Variant> list(2);
+    list[0].name = "full smoke march";
+    list[0].source = shaderVariant::withFunction(now, smokeFullMarchSource);
+    list[1].name = "smoke bounded (now)";
+    list[1].source = now;
+    return list;
+}
+
+// buildProgram prints the driver's log (the same warnings for every variant);
+// the table is what this program shows, so the log goes to /dev/null.
+template <typename F> void quietly(F&& work)
+{
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    work();
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+}
+
+// Gives both accumulation buffers the size width x height, cleared to zero.
+void resizeSums(int width, int height)
+{
+    renderState.width = width;
+    renderState.height = height;
+    renderState.pingIndex = 0;
+    renderState.sampleCount = 0.0f;
+    glBindFramebuffer(GL_FRAMEBUFFER, renderState.framebuffer);
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, renderState.textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+}
+
+// `samples` samples of the whole target with the variant's program; returns
+// the seconds they took, the GPU's work included.
+double render(const Variant& variant, int samples)
+{
+    renderState.pathTracerProgram = variant.program;
+    glFinish();
+    return timed([&] {
+        for (int i = 0; i < samples; ++i) {
+            renderState.sampleCount += 1.0f;
+            accumulatePass();
+            renderState.pingIndex = 1 - renderState.pingIndex;
+        }
+        glFinish();
+    });
+}
+
+std::vector<float> readSum()
+{
+    std::vector<float> sum(std::size_t(renderState.width) * renderState.height * 4);
+    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, sum.data());
+    return sum;
+}
+
+std::size_t differingFloats(const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        count += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return 2;
+    // Compile times mean nothing when the driver's cache answers.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    constexpr int smallWidth = 384, smallHeight = 216, fullWidth = 1920, fullHeight = 1080;
+
+    std::printf("Start-up\n");
+    bool haveContext = false;
+    const double contextSeconds = timed([&] { haveContext = createTestGLContext(smallWidth, smallHeight); });
+    if (!haveContext) {
+        std::fprintf(stderr, "no GL context (SDL_VIDEODRIVER=offscreen runs without a display)\n");
+        return 1;
+    }
+    std::printf("  %-44s %9.1f ms\n", "GL context", contextSeconds * 1e3);
+    std::printf("  %-44s %9.1f ms\n", "label painting", timed([] { paintLabelTexture(); }) * 1e3);
+    void* lettering = nullptr;
+    std::printf("  %-44s %9.1f ms\n", "lettering painting, transform included",
+                timed([&] { lettering = paintLetteringTexture(); }) * 1e3);
+    // The transform reads only which first bytes are 0 and writes 0 just
+    // there, so running it again on its output repeats the same work.
+    std::printf("  %-44s %9.1f ms\n", "  of which the distance transform", timed([&] { distanceField(lettering); }) * 1e3);
+    std::fflush(stdout);
+
+    // The frame pipeline's textures and framebuffer, made once.
+    std::vector<Variant> all = variants();
+    quietly([] { initResourcesSized(smallWidth, smallHeight); });
+    for (Variant& variant : all) {
+        variant.compileSeconds = timed([&] {
+            quietly([&] {
+                const char* text = variant.source.c_str();
+                variant.program = buildProgram(&text);
+            });
+            glFinish();
+        });
+        resizeSums(smallWidth, smallHeight);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+        variant.firstDrawSeconds = render(variant, 1);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    for (const Variant& variant : all)
+        std::printf("  %-44s %9.1f ms  (compile %.1f ms, first draw %.1f ms)\n",
+                    ("shader, " + variant.name).c_str(), (variant.compileSeconds + variant.firstDrawSeconds) * 1e3,
+                    variant.compileSeconds * 1e3, variant.firstDrawSeconds * 1e3);
+    std::fflush(stdout);
+
+    const double smallPaths = double(smallWidth) * smallHeight * options.samples;
+    for (int round = 0; round < options.rounds; ++round)
+        for (Variant& variant : all) {
+            resizeSums(smallWidth, smallHeight);
+            variant.bestSmallSeconds = std::min(variant.bestSmallSeconds, render(variant, options.samples));
+            if (round == 0)
+                variant.smallSum = readSum();
+        }
+    if (options.fullSize)
+        for (Variant& variant : all) {
+            resizeSums(fullWidth, fullHeight);
+            variant.fullSizeSeconds = render(variant, 1);
+        }
+
+    std::printf("\nSamples (%dx%d: %d samples, best of %d rounds; %dx%d: one sample)\n", smallWidth, smallHeight,
+                options.samples, options.rounds, fullWidth, fullHeight);
+    std::printf("  %-24s %14s %10s %12s  %s\n", "variant", "paths/s", "speed", "1920x1080", "sum against the first");
+    bool identical = true;
+    for (const Variant& variant : all) {
+        const std::size_t differing = differingFloats(variant.smallSum, all.front().smallSum);
+        identical = identical && differing == 0;
+        char fullSize[32] = "-";
+        if (options.fullSize)
+            std::snprintf(fullSize, sizeof fullSize, "%.2f s", variant.fullSizeSeconds);
+        std::printf("  %-24s %14.0f %9.2fx %12s  %s\n", variant.name.c_str(), smallPaths / variant.bestSmallSeconds,
+                    all.front().bestSmallSeconds / variant.bestSmallSeconds, fullSize,
+                    differing == 0 ? "identical" : (std::to_string(differing) + " floats differ").c_str());
+    }
+    destroyTestGLContext();
+    return identical ? 0 : 1;
+}
