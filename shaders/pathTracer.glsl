@@ -242,8 +242,11 @@ vec3 nn(vec3 p){
 vec2 is(vec3 p,vec3 q,int iii){
     float t=0,d=0,c=0,o=1.2,k=.1/u.y;
     int n=iii==0?64:32;
+    vec2 g=vec2(0,0);   // the scene at the last point evaluated
+    bool at=false;      // whether the march stopped on that point
     while(n>0){
-        float f=h(p+q*t).x;
+        g=h(p+q*t);
+        float f=g.x;
         float r=abs(f);
         bool over=o>1&&r+c<d;
         if(over){
@@ -252,11 +255,16 @@ vec2 is(vec3 p,vec3 q,int iii){
         }else d=o*f;
         c=r;
         float e=r/t;   // t = 0 on the first pass: infinite or NaN, never below k
-        if(!over&&e<k||t>24)break;
+        if(!over&&e<k||t>24){
+            at=true;
+            break;
+        }
         t=t+d;
         n--;
     }
-    return vec2(t,h(p+q*t).y);
+    // Stopped on an evaluated point, the material is known (and w1, w2 are
+    // already that point's); after the last advance it is looked up.
+    return vec2(t,at?g.y:h(p+q*t).y);
 }
 
 // Per-pixel hash in 0..1 of weights p and seed d.

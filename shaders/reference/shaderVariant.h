@@ -7,6 +7,9 @@
 
 // The smoke integral that marches all 256 steps.
 extern const char smokeFullMarchSource[];
+// The march that evaluates the scene once more for the material, also where
+// it stopped on a point it had just evaluated.
+extern const char marchRecomputingMaterialSource[];
 
 namespace shaderVariant {
 

@@ -91,11 +91,14 @@ struct Variant {
 std::vector<Variant> variants()
 {
     const std::string now = pathTracerSource;
-    std::vector<Variant> list(2);
-    list[0].name = "full smoke march";
-    list[0].source = shaderVariant::withFunction(now, smokeFullMarchSource);
-    list[1].name = "smoke bounded (now)";
-    list[1].source = now;
+    const std::string smokeBounded = shaderVariant::withFunction(now, marchRecomputingMaterialSource);
+    std::vector<Variant> list(3);
+    list[0].name = "earlier";
+    list[0].source = shaderVariant::withFunction(smokeBounded, smokeFullMarchSource);
+    list[1].name = "+ smoke bounded";
+    list[1].source = smokeBounded;
+    list[2].name = "+ material reused (now)";
+    list[2].source = now;
     return list;
 }
 
