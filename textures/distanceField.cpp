@@ -36,13 +36,13 @@ float crossing(int q, float fq, int v, float fv)
     return ((fq + (float)(q * q)) - (fv + (float)(v * v))) / ((float)q * 2.0f - (float)v * 2.0f);
 }
 
-bool rowIsFar(int y)
+bool rowIsAllFar(int y)
 {
     const float* row = dtGrid + y * side;
-    bool far = true;
+    bool allFar = true;
     for (int i = 0; i < side; ++i)
-        far = far && row[i] == farValue;
-    return far;
+        allFar = allFar && row[i] == farValue;
+    return allFar;
 }
 
 // Columns x0 ... x0 + 15: gathered into columnBlock, transformed where they
@@ -146,7 +146,7 @@ void distanceField(void* bits)
     for (int x = 0; x < side; x += blockColumns)
         columnBlockPass(x);
     for (int y = 0; y < side; ++y) {
-        if (rowIsFar(y))
+        if (rowIsAllFar(y))
             continue;
         loadRow(y);
         lowerEnvelope1D(side);

@@ -8,6 +8,9 @@
 //     turns), with a check that every float of each variant's sum is the
 //     same as the first variant's;
 //   - the time of one 1920 x 1080 sample.
+// Beside the wall-clock figures stand the process's CPU seconds (all of
+// llvmpipe's threads): on a machine shared with other work they follow the
+// work done far more closely than the wall clock does.
 //
 //   rezuro-sample-benchmark [--rounds N] [--samples N] [--no-full-size]
 #include <windows.h>
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,30 @@ template <typename F> double timed(F&& work)
     const auto start = Clock::now();
     work();
     return secondsSince(start);
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Wall-clock and CPU seconds of one piece of work.
+struct Cost {
+    double wall = 1e30, cpu = 1e30;
+};
+
+template <typename F> Cost costOf(F&& work)
+{
+    const double cpuStart = processCpuSeconds();
+    const double wall = timed(work);
+    return {wall, processCpuSeconds() - cpuStart};
+}
+
+Cost cheaper(Cost a, Cost b)
+{
+    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
 }
 
 struct Options {
@@ -84,7 +112,7 @@ struct Variant {
     std::string source;
     GLuint program = 0;
     double compileSeconds = 0, firstDrawSeconds = 0;
-    double bestSmallSeconds = 1e30, fullSizeSeconds = 0;
+    Cost bestSmall, fullSize;
     std::vector<float> smallSum;
 };
 
@@ -143,11 +171,11 @@ void resizeSums(int width, int height)
 
 // `samples` samples of the whole target with the variant's program; returns
 // the seconds they took, the GPU's work included.
-double render(const Variant& variant, int samples)
+Cost render(const Variant& variant, int samples)
 {
     renderState.pathTracerProgram = variant.program;
     glFinish();
-    return timed([&] {
+    return costOf([&] {
         for (int i = 0; i < samples; ++i) {
             renderState.sampleCount += 1.0f;
             accumulatePass();
@@ -215,7 +243,7 @@ int main(int argc, char** argv)
         resizeSums(smallWidth, smallHeight);
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, 1, 1);
-        variant.firstDrawSeconds = render(variant, 1);
+        variant.firstDrawSeconds = render(variant, 1).wall;
         glDisable(GL_SCISSOR_TEST);
     }
     for (const Variant& variant : all)
@@ -228,28 +256,33 @@ int main(int argc, char** argv)
     for (int round = 0; round < options.rounds; ++round)
         for (Variant& variant : all) {
             resizeSums(smallWidth, smallHeight);
-            variant.bestSmallSeconds = std::min(variant.bestSmallSeconds, render(variant, options.samples));
+            variant.bestSmall = cheaper(variant.bestSmall, render(variant, options.samples));
             if (round == 0)
                 variant.smallSum = readSum();
         }
     if (options.fullSize)
         for (Variant& variant : all) {
             resizeSums(fullWidth, fullHeight);
-            variant.fullSizeSeconds = render(variant, 1);
+            variant.fullSize = render(variant, 1);
         }
 
     std::printf("\nSamples (%dx%d: %d samples, best of %d rounds; %dx%d: one sample)\n", smallWidth, smallHeight,
                 options.samples, options.rounds, fullWidth, fullHeight);
-    std::printf("  %-24s %14s %10s %12s  %s\n", "variant", "paths/s", "speed", "1920x1080", "sum against the first");
+    std::printf("  %-24s %10s %7s %12s %7s %11s %11s  %s\n", "variant", "paths/s", "speed", "paths/CPU-s", "speed",
+                "1920x1080", "CPU", "sum against the first");
     bool identical = true;
+    const Cost first = all.front().bestSmall;
     for (const Variant& variant : all) {
         const std::size_t differing = differingFloats(variant.smallSum, all.front().smallSum);
         identical = identical && differing == 0;
-        char fullSize[32] = "-";
-        if (options.fullSize)
-            std::snprintf(fullSize, sizeof fullSize, "%.2f s", variant.fullSizeSeconds);
-        std::printf("  %-24s %14.0f %9.2fx %12s  %s\n", variant.name.c_str(), smallPaths / variant.bestSmallSeconds,
-                    all.front().bestSmallSeconds / variant.bestSmallSeconds, fullSize,
+        char wall[32] = "-", cpu[32] = "-";
+        if (options.fullSize) {
+            std::snprintf(wall, sizeof wall, "%.2f s", variant.fullSize.wall);
+            std::snprintf(cpu, sizeof cpu, "%.2f s", variant.fullSize.cpu);
+        }
+        const Cost best = variant.bestSmall;
+        std::printf("  %-24s %10.0f %6.2fx %12.0f %6.2fx %11s %11s  %s\n", variant.name.c_str(), smallPaths / best.wall,
+                    first.wall / best.wall, smallPaths / best.cpu, first.cpu / best.cpu, wall, cpu,
                     differing == 0 ? "identical" : (std::to_string(differing) + " floats differ").c_str());
     }
     destroyTestGLContext();
