@@ -111,7 +111,7 @@ struct Variant {
     std::string name;
     std::string source;
     GLuint program = 0;
-    double compileSeconds = 0, firstDrawSeconds = 0;
+    Cost compile, firstDraw;
     Cost bestSmall, fullSize;
     std::vector<float> smallSum;
 };
@@ -212,28 +212,30 @@ int main(int argc, char** argv)
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     constexpr int smallWidth = 384, smallHeight = 216, fullWidth = 1920, fullHeight = 1080;
 
-    std::printf("Start-up\n");
+    std::printf("Start-up%38s %12s %12s\n", "", "wall", "CPU");
+    auto phase = [](const char* what, Cost cost) {
+        std::printf("  %-44s %9.1f ms %9.1f ms\n", what, cost.wall * 1e3, cost.cpu * 1e3);
+        std::fflush(stdout);
+    };
     bool haveContext = false;
-    const double contextSeconds = timed([&] { haveContext = createTestGLContext(smallWidth, smallHeight); });
+    const Cost context = costOf([&] { haveContext = createTestGLContext(smallWidth, smallHeight); });
     if (!haveContext) {
         std::fprintf(stderr, "no GL context (SDL_VIDEODRIVER=offscreen runs without a display)\n");
         return 1;
     }
-    std::printf("  %-44s %9.1f ms\n", "GL context", contextSeconds * 1e3);
-    std::printf("  %-44s %9.1f ms\n", "label painting", timed([] { paintLabelTexture(); }) * 1e3);
+    phase("GL context", context);
+    phase("label painting", costOf([] { paintLabelTexture(); }));
     void* lettering = nullptr;
-    std::printf("  %-44s %9.1f ms\n", "lettering painting, transform included",
-                timed([&] { lettering = paintLetteringTexture(); }) * 1e3);
+    phase("lettering painting, transform included", costOf([&] { lettering = paintLetteringTexture(); }));
     // The transform reads only which first bytes are 0 and writes 0 just
     // there, so running it again on its output repeats the same work.
-    std::printf("  %-44s %9.1f ms\n", "  of which the distance transform", timed([&] { distanceField(lettering); }) * 1e3);
-    std::fflush(stdout);
+    phase("  of which the distance transform", costOf([&] { distanceField(lettering); }));
 
     // The frame pipeline's textures and framebuffer, made once.
     std::vector<Variant> all = variants();
     quietly([] { initResourcesSized(smallWidth, smallHeight); });
     for (Variant& variant : all) {
-        variant.compileSeconds = timed([&] {
+        variant.compile = costOf([&] {
             quietly([&] {
                 const char* text = variant.source.c_str();
                 variant.program = buildProgram(&text);
@@ -243,14 +245,13 @@ int main(int argc, char** argv)
         resizeSums(smallWidth, smallHeight);
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, 1, 1);
-        variant.firstDrawSeconds = render(variant, 1).wall;
+        variant.firstDraw = render(variant, 1);
         glDisable(GL_SCISSOR_TEST);
     }
-    for (const Variant& variant : all)
-        std::printf("  %-44s %9.1f ms  (compile %.1f ms, first draw %.1f ms)\n",
-                    ("shader, " + variant.name).c_str(), (variant.compileSeconds + variant.firstDrawSeconds) * 1e3,
-                    variant.compileSeconds * 1e3, variant.firstDrawSeconds * 1e3);
-    std::fflush(stdout);
+    for (const Variant& variant : all) {
+        phase(("shader compile, " + variant.name).c_str(), variant.compile);
+        phase("  first draw (the driver's compile)", variant.firstDraw);
+    }
 
     const double smallPaths = double(smallWidth) * smallHeight * options.samples;
     for (int round = 0; round < options.rounds; ++round)
