@@ -63,8 +63,8 @@ write_apt_sources() {
         # One stanza per paragraph; keep those that name the release's suites.
         awk -v codename="$codename" '
             function flush() {
-                if (stanza != "" && keep) print stanza "\n"
-                stanza = ""; keep = 0
+                if (stanza != "" && keep && !disabled) print stanza "\n"
+                stanza = ""; keep = 0; disabled = 0
             }
             /^[[:space:]]*$/ { flush(); next }
             /^#/ { next }
@@ -72,8 +72,8 @@ write_apt_sources() {
                 line = $0
                 if (tolower($1) == "types:") line = "Types: deb-src"
                 if (tolower($1) == "suites:" && $0 ~ ("[[:space:]]" codename "([-[:space:]]|$)")) keep = 1
-                if (tolower($1) == "enabled:" && tolower($2) == "no") { keep = 0; disabled = 1 }
-                if (!disabled) stanza = stanza (stanza == "" ? "" : "\n") line
+                if (tolower($1) == "enabled:" && tolower($2) == "no") disabled = 1
+                stanza = stanza (stanza == "" ? "" : "\n") line
             }
             END { flush() }' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
     done

@@ -3,6 +3,8 @@
 # them, rezuro-still.exe and the Wine checks' rezuro-texture-dump.exe) with
 # MinGW-w64 into build-win, then checks that each
 # .exe is a console program that needs no DLL beyond the system's own.
+# The tools' image libraries (zlib, libpng, OpenEXR) come from
+# scripts/build-windows-deps.sh, built once and cached.
 # Usage: scripts/build-windows.sh [build dir]      (default: <repo>/build-win)
 # Environment: JOBS (default 2), BUILD_TYPE (default RelWithDebInfo),
 #              REZURO_TOOLS=OFF to leave the tools out,
