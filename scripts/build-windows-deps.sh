@@ -141,8 +141,8 @@ fi
 start=$SECONDS
 work=$cache/work.$$
 staging=$prefix.tmp.$$
-cleanup() { rm -rf "$work" "$staging"; }
-trap cleanup EXIT
+# The work folder (sources, build logs) stays after a failure, for its logs.
+trap 'rm -rf "$staging"' EXIT
 mkdir -p "$work/build" "$staging"
 
 # Unpacks a source package into $work/src/NAME and sets $src to it. Tries the
@@ -224,6 +224,7 @@ step openexr build_openexr
 
 for s in "${sources[@]}"; do echo "$s ${version[$s]}"; done >"$staging/VERSIONS"
 touch "$staging/.complete"
+rm -rf "$work"
 rm -rf "$prefix"
 mv "$staging" "$prefix"
 say "done in $((SECONDS - start)) s: $prefix"
