@@ -12,7 +12,7 @@ packages=(
     fonts-crosextra-carlito fonts-dejavu-core
 )
 if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 fi
 
 missing=()
