@@ -40,12 +40,19 @@ TEST(StillProgress, Texts)
     EXPECT_EQ(still::formatDuration(3600.0), "1:00:00");
 
     const ProgressFigures figures{3.0, 10, 6.0, 30.0};
-    for (const int columns : {20, 60, 80, 200}) {
-        const std::string bar = still::formatBar(figures, columns);
-        EXPECT_LT(static_cast<int>(bar.size()), std::max(columns, 60)) << bar;
-        EXPECT_NE(bar.find("3/10 samples"), std::string::npos) << bar;
-        EXPECT_NE(bar.find("0.5 samples/s"), std::string::npos) << bar;
-        EXPECT_NE(bar.find("00:14 left"), std::string::npos) << bar;
+    // Never the full width (a wrapped line scrolls at every redraw); the
+    // narrower the terminal, the fewer figures.
+    const struct {
+        int columns;
+        bool rate;
+        bool left;
+    } widths[] = {{12, false, false}, {25, false, true}, {45, true, true}, {80, true, true}, {200, true, true}};
+    for (const auto& w : widths) {
+        const std::string bar = still::formatBar(figures, w.columns);
+        EXPECT_LT(static_cast<int>(bar.size()), w.columns) << bar;
+        EXPECT_EQ(bar.find("3/10 samples") != std::string::npos, w.columns > 12) << bar;
+        EXPECT_EQ(bar.find("0.5 samples/s") != std::string::npos, w.rate) << bar;
+        EXPECT_EQ(bar.find("00:14 left") != std::string::npos, w.left) << bar;
     }
     // 3 of 10 samples weighs more than 6 of 30 seconds: 30% of the bar.
     const std::string bar = still::formatBar(figures, 80);

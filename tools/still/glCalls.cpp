@@ -10,7 +10,9 @@ namespace {
 template <typename Function>
 Function lookUp(const char* name)
 {
-    const PROC address = wglGetProcAddress(name);
+    // The pipeline's own lookup, so that the tool and the pipeline agree on
+    // what counts as missing.
+    const PROC address = lookUpEntryPoint(name);
     if (address == nullptr) {
         throw StillError(std::string("the OpenGL driver does not offer ") + name);
     }

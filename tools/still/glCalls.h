@@ -1,5 +1,6 @@
-// The GL calls the tool makes beyond OpenGL 1.1, looked up by name as the
-// program's own code does, and the constants that an OpenGL 1.1 header lacks.
+// The GL calls the tool makes beyond OpenGL 1.1, looked up by name through the
+// program's own lookUpEntryPoint, and the constants that an OpenGL 1.1 header
+// lacks.
 #pragma once
 
 #include <windows.h>
