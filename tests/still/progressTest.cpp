@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -87,6 +91,54 @@ TEST(StillProgress, QuietAndPlainStyles)
     EXPECT_EQ(std::string(text, length),
               "sample 1/2 (number 1) done after 2.00 s, 0.5 samples/s, 00:02 left\n"
               "sample 2/2 (number 2) done after 4.00 s, 0.5 samples/s, 00:00 left\n");
+}
+
+// A terminal 50 columns wide that does not export $COLUMNS (few shells do):
+// every redraw fits, so the bar never wraps and scrolls.
+TEST(StillProgress, TheBarFitsTheTerminalItIsDrawnOn)
+{
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = 50;
+    size.ws_row = 20;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    std::FILE* terminal = fdopen(slave, "w");
+    ASSERT_NE(terminal, nullptr);
+    setenv("COLUMNS", "120", 1);
+    EXPECT_EQ(still::terminalColumns(terminal), 50);
+    {
+        still::ProgressReporter bar(still::ProgressStyle::bar, terminal, 64, 1e9, 1);
+        bar.partDone(0.5, 1.0);
+        bar.sampleDone(1, 2.0);
+        bar.sampleDone(2, 4.0);
+    }
+    std::fclose(terminal);
+    std::string shown;
+    char text[512];
+    for (ssize_t n; (n = read(master, text, sizeof text)) > 0;) {
+        shown.append(text, static_cast<std::size_t>(n));
+    }
+    close(master);
+    std::size_t redraws = 0;
+    for (std::size_t start = 0; (start = shown.find('\r', start)) != std::string::npos; ++start) {
+        const std::size_t end = shown.find_first_of("\r\n", start + 1);
+        const std::string line = shown.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        if (line.empty()) {
+            continue; // the terminal's own carriage return before a line feed
+        }
+        EXPECT_LT(line.size(), 50u) << line;
+        EXPECT_NE(line.find("samples/s"), std::string::npos) << line;
+        ++redraws;
+    }
+    EXPECT_EQ(redraws, 3u);
+
+    // Elsewhere $COLUMNS, else 80.
+    std::FILE* file = std::tmpfile();
+    EXPECT_EQ(still::terminalColumns(file), 120);
+    unsetenv("COLUMNS");
+    EXPECT_EQ(still::terminalColumns(file), 80);
+    std::fclose(file);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the CPU must show what the present pass shows.
 #include "gpu/framePasses.h"
 #include "gpu/renderResources.h"
+#include "platformTesting.h"
 #include "testGLContext.h"
 #include "tools/still/stillRenderer.h"
 
@@ -143,6 +144,33 @@ TEST(StillRenderer, SizesBeyondTheDriverNameTheLimit)
         EXPECT_NE(std::string(error.what()).find("GL_MAX_TEXTURE_SIZE of " + std::to_string(most)), std::string::npos)
             << error.what();
     }
+    destroyTestGLContext();
+}
+
+// Last in this file: the pipeline reports a missing name once for the life of
+// the process, so every later renderer in it would fail too.
+TEST(StillRenderer, AMissingEntryPointFailsNamingIt)
+{
+    ASSERT_TRUE(createTestGLContext(width, height));
+    still::StillRenderer renderer(width, height, true);
+    // The pipeline would go on with a stand-in that does nothing.
+    platformHideProcAddress("glUniform3f");
+    still::ProgressReporter quiet(still::ProgressStyle::quiet, stderr, 2, 600.0, 1);
+    still::RenderRequest request;
+    request.samples = 2;
+    try {
+        renderer.render(request, quiet);
+        ADD_FAILURE() << "rendered on a stand-in";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
+    }
+    try {
+        still::StillRenderer another(width, height, true);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
+    }
+    platformClearHiddenProcAddresses();
     destroyTestGLContext();
 }
 

@@ -109,6 +109,28 @@ TEST(StillSignals, ASecondSignalEndsAtOnceLeavingNoTemporaryFile)
     EXPECT_FALSE(hiddenFileIn(folder)) << stopped.err;
 }
 
+// SIGKILL cannot be caught: what survives is the last checkpoint, and it
+// resumes like any other sum.
+TEST(StillSignals, ACheckpointSurvivesAKill)
+{
+    ScratchFolder folder;
+    RunningStill run(folder, tiny + "--samples 100000 --checkpoint 0.0001 --out c.png");
+    ASSERT_TRUE(run.waitForError("sample 4/100000"));
+    run.signal(SIGKILL);
+    EXPECT_EQ(run.finish().status, 128 + SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(folder / "c.png"));
+    const int kept = samplesKept(folder / "c.partial.exr");
+    EXPECT_GE(kept, 1);
+    const auto resumed = runStill(folder, "--resume c.partial.exr --samples 12 --out c.png");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_TRUE(contains(resumed.out, "samples 1-12 (12), " + std::to_string(12 - kept) + " of them now")) << resumed.out;
+    // A kill during a checkpoint's write may leave its hidden temporary file:
+    // nothing can remove it. The visible files are the finished ones.
+    auto names = folder.names();
+    std::erase_if(names, [](const std::string& name) { return name.starts_with(".c.partial.exr.tmp"); });
+    EXPECT_EQ(names, std::vector<std::string>{"c.png"});
+}
+
 // A merge is stopped while it writes: the target stays as it was.
 TEST(StillSignals, AStoppedMergeKeepsTheOldTarget)
 {
