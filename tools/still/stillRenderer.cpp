@@ -109,6 +109,7 @@ void checkProgram(GLuint program, const char* what)
     }
     GLint linked = 0;
     gl::getProgramiv(program, GL_LINK_STATUS, &linked);
+    checkEntryPoints(); // a stand-in's answer says nothing
     if (linked) {
         return;
     }
@@ -146,6 +147,7 @@ void checkFloatTarget()
     gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[0], 0);
     const GLenum status = gl::checkFramebufferStatus(GL_FRAMEBUFFER);
     gl::bindFramebuffer(GL_FRAMEBUFFER, 0);
+    checkEntryPoints();
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         throw StillError("this OpenGL driver cannot render into 32-bit float buffers (framebuffer status " +
                          hex(status) + ")");
