@@ -10,6 +10,8 @@
 
 namespace {
 
+using stilltest::failureOf;
+
 std::string contentOf(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -24,16 +26,6 @@ void writeText(const std::filesystem::path& target, const std::string& text)
     still::writeFileAtomically(target, [&](const std::filesystem::path& to) {
         std::ofstream(to, std::ios::binary) << text;
     });
-}
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
 }
 
 TEST(StillAtomicFile, WritesAndReplacesLeavingNoTemporaryFile)

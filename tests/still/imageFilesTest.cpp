@@ -13,6 +13,8 @@
 
 namespace {
 
+using stilltest::failureOf;
+
 using still::SumImage;
 
 SumImage sampleImage(int width, int height, std::int64_t first, std::int64_t last, unsigned seed)
@@ -36,16 +38,6 @@ SumImage sampleImage(int width, int height, std::int64_t first, std::int64_t las
 bool sameFloats(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
 }
 
 TEST(StillExr, OpenExrReadsOurFilesZipCompressedInFloat)

@@ -12,6 +12,8 @@
 
 namespace {
 
+using stilltest::failureOf;
+
 using still::SumImage;
 
 // A sum whose every value is `value`, so that merged values are easy to predict.
@@ -28,16 +30,6 @@ SumImage flat(int width, int height, std::int64_t first, std::int64_t last, floa
 }
 
 void save(const std::filesystem::path& file, const SumImage& image) { still::writeSumExr(file, image); }
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
 
 TEST(StillMerge, AddsSumsAndCountsInAnyOrder)
 {

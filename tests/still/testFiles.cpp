@@ -20,6 +20,16 @@
 
 namespace stilltest {
 
+std::string failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no failure)";
+}
+
 ScratchFolder::ScratchFolder()
 {
     std::random_device random;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace stilltest {
+
+// What action throws, or "(no failure)".
+std::string failureOf(const std::function<void()>& action);
 
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder {
