@@ -10,7 +10,6 @@
 #include "tools/still/stillRenderer.h"
 #include "tools/still/stopSignals.h"
 
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -95,6 +94,78 @@ std::string figuresText(const RenderOptions& options, const RenderOutcome& outco
     return rateText(rate) + text;
 }
 
+// Writes the result (and keeps or drops the partial sum beside a PNG); the
+// files written.
+std::vector<std::string> writeOutputs(const RenderOptions& options,
+                                      const std::optional<std::filesystem::path>& checkpointFile,
+                                      const RenderOutcome& outcome)
+{
+    std::vector<std::string> written;
+    if (!options.out || outcome.sum.sampleCount == 0) {
+        return written;
+    }
+    writeResult(*options.out, outcome.sum, options.pngBits);
+    written.push_back(options.out->string());
+    if (checkpointFile != options.out) {
+        // A stopped run keeps its sum for --resume; a finished one needs it no more.
+        if (outcome.end == RenderEnd::stopped) {
+            writeResult(*checkpointFile, outcome.sum);
+            written.push_back(checkpointFile->string());
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(*checkpointFile, ignored);
+        }
+    }
+    return written;
+}
+
+void reportRun(const RenderOptions& options, const RenderOutcome& outcome, bool resumed,
+               const std::vector<std::string>& written)
+{
+    const SumImage& sum = outcome.sum;
+    if (outcome.rendered > 0) {
+        const std::string now = resumed ? ", " + std::to_string(outcome.rendered) + " of them now" : "";
+        say(options.quiet, "Rendered " + std::to_string(options.width) + "x" + std::to_string(options.height) + ", " +
+                               samplesText(sum) + now + " in " + secondsText(outcome.seconds) + ": " +
+                               figuresText(options, outcome));
+    } else if (resumed && outcome.end != RenderEnd::stopped) {
+        say(options.quiet, "Nothing to render: " + options.resume->string() + " holds " + samplesText(sum) +
+                               " of the " + std::to_string(options.samples) + " asked for");
+    }
+    for (const std::string& file : written) {
+        say(options.quiet, "Wrote " + file);
+    }
+    if (outcome.end == RenderEnd::timeLimit) {
+        say(options.quiet, "The time limit (--seconds) ended the run: " + std::to_string(sum.sampleCount) + " of " +
+                               std::to_string(options.samples) + " samples");
+    }
+}
+
+// Says, even when quiet, what a signal left; the exit status.
+int reportStop(const SumImage& sum, const std::vector<std::string>& written)
+{
+    const int signal = stopSignal();
+    std::fflush(stdout);
+    if (sum.sampleCount == 0) {
+        std::fprintf(stderr, "rezuro-still: stopped by signal %d before a sample was complete; nothing written\n",
+                     signal);
+    } else if (written.empty()) {
+        std::fprintf(stderr, "rezuro-still: stopped by signal %d after %s (no --out to keep them in)\n", signal,
+                     samplesText(sum).c_str());
+    } else {
+        std::string files;
+        for (const std::string& file : written) {
+            if (!files.empty()) {
+                files += " and ";
+            }
+            files += file;
+        }
+        std::fprintf(stderr, "rezuro-still: stopped by signal %d; kept %s in %s\n", signal, samplesText(sum).c_str(),
+                     files.c_str());
+    }
+    return 128 + signal;
+}
+
 } // namespace
 
 int runRender(RenderOptions options)
@@ -148,61 +219,9 @@ int runRender(RenderOptions options)
         request.checkpoint = [&](const SumImage& sum) { writeResult(*checkpointFile, sum); };
     }
     const RenderOutcome outcome = renderer.render(request, progress);
-    const SumImage& sum = outcome.sum;
-    const bool stopped = outcome.end == RenderEnd::stopped;
-
-    std::vector<std::string> written;
-    if (options.out && sum.sampleCount > 0) {
-        writeResult(*options.out, sum, options.pngBits);
-        written.push_back(options.out->string());
-        if (checkpointFile != options.out) {
-            // A stopped run keeps its sum for --resume; a finished one needs it no more.
-            if (stopped) {
-                writeResult(*checkpointFile, sum);
-                written.push_back(checkpointFile->string());
-            } else {
-                std::error_code ignored;
-                std::filesystem::remove(*checkpointFile, ignored);
-            }
-        }
-    }
-
-    if (outcome.rendered > 0) {
-        const std::string now = resumed ? ", " + std::to_string(outcome.rendered) + " of them now" : "";
-        say(options.quiet, "Rendered " + std::to_string(options.width) + "x" + std::to_string(options.height) + ", " +
-                               samplesText(sum) + now + " in " + secondsText(outcome.seconds) + ": " +
-                               figuresText(options, outcome));
-    } else if (resumed && !stopped) {
-        say(options.quiet, "Nothing to render: " + options.resume->string() + " holds " + samplesText(sum) +
-                               " of the " + std::to_string(options.samples) + " asked for");
-    }
-    for (const std::string& file : written) {
-        say(options.quiet, "Wrote " + file);
-    }
-    if (outcome.end == RenderEnd::timeLimit) {
-        say(options.quiet, "The time limit (--seconds) ended the run: " + std::to_string(sum.sampleCount) + " of " +
-                               std::to_string(options.samples) + " samples");
-    }
-    if (!stopped) {
-        return 0;
-    }
-    const int signal = stopSignal();
-    std::fflush(stdout);
-    if (written.empty()) {
-        std::fprintf(stderr, "rezuro-still: stopped by signal %d before a sample was complete; nothing written\n",
-                     signal);
-    } else {
-        std::string files;
-        for (const std::string& file : written) {
-            if (!files.empty()) {
-                files += " and ";
-            }
-            files += file;
-        }
-        std::fprintf(stderr, "rezuro-still: stopped by signal %d; kept %s in %s\n", signal, samplesText(sum).c_str(),
-                     files.c_str());
-    }
-    return 128 + signal;
+    const std::vector<std::string> written = writeOutputs(options, checkpointFile, outcome);
+    reportRun(options, outcome, resumed.has_value(), written);
+    return outcome.end == RenderEnd::stopped ? reportStop(outcome.sum, written) : 0;
 }
 
 int runMerge(const MergeOptions& options)
