@@ -16,6 +16,7 @@ namespace {
 using stilltest::failureOf;
 
 using still::SumImage;
+using still::SumPlane;
 
 SumImage sampleImage(int width, int height, std::int64_t first, std::int64_t last, unsigned seed)
 {
@@ -140,6 +141,13 @@ TEST(StillExr, CarriesLayeredChannels)
     EXPECT_EQ(read.layers[0].name, "albedo.G");
     EXPECT_TRUE(sameFloats(read.layers[0].values, image.layers[0].values));
     EXPECT_TRUE(sameFloats(read.layers[1].values, image.layers[1].values));
+
+    // A plane that does not match the picture is refused, not read past its end.
+    for (const auto& wrong : {SumPlane{"albedo.B", std::vector<float>(11)}, SumPlane{"Z", std::vector<float>(12)}}) {
+        SumImage bad = image;
+        bad.layers.push_back(wrong);
+        EXPECT_THROW(still::writeSumExr(folder / "bad.exr", bad), still::ImageFileError) << wrong.name;
+    }
 }
 
 TEST(StillExr, RefusesWhatIsNotASumOfOurs)

@@ -43,6 +43,14 @@ Imf::Slice floatSlice(const float* first, std::size_t stride, int width, const I
 
 void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCompression compression)
 {
+    // OpenEXR reads as many values as the header promises.
+    bool fits = image.width > 0 && image.height > 0 && image.rgb.size() == image.pixelCount() * 3;
+    for (const SumPlane& layer : image.layers) {
+        fits = fits && isLayered(layer.name) && layer.values.size() == image.pixelCount();
+    }
+    if (!fits) {
+        throw ImageFileError("cannot write " + file.string() + ": the sum's planes do not match its size");
+    }
     try {
         Imf::Header header(image.width, image.height);
         header.compression() = compression == ExrCompression::zip ? Imf::ZIP_COMPRESSION : Imf::NO_COMPRESSION;

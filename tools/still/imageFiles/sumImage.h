@@ -9,7 +9,7 @@
 namespace still {
 
 // One channel beyond the picture, summed over the same samples: a layered
-// name such as "albedo.R", one float per pixel, the top row first.
+// name (with a dot) such as "albedo.R", one float per pixel, the top row first.
 struct SumPlane {
     std::string name;
     std::vector<float> values;
