@@ -83,6 +83,7 @@ TEST(StillOptions, ResumeCheckpointAndDepth)
     EXPECT_EQ(resumed.resume, std::filesystem::path("part.EXR"));
     EXPECT_EQ(resumed.checkpointMinutes, 0.5);
     EXPECT_EQ(resumed.pngBits, 16);
+    EXPECT_EQ(parse("--resume part.exr").render.seconds, std::numeric_limits<double>::infinity());
     EXPECT_EQ(parse("--checkpoint 0").render.checkpointMinutes, 0.0);
     const auto given = parse("--size 8x8 --first-sample 3").render;
     EXPECT_TRUE(given.sizeGiven);
@@ -165,7 +166,7 @@ TEST(StillOptions, UsageNamesEveryOptionWithItsDefault)
     const std::pair<const char*, std::string> options[] = {
         {"--size WxH", "default 1920x1080"},
         {"--samples N", "default " + std::to_string(maxFrames)},
-        {"--seconds S", "default: no limit with --samples, else " + std::to_string(static_cast<int>(maxPrecalcSeconds))},
+        {"--seconds S", "default: no limit with --samples or --resume, else " + std::to_string(static_cast<int>(maxPrecalcSeconds))},
         {"--checkpoint MINUTES", "default 10"},
         {"--resume FILE.exr", "default: none"},
         {"--png-depth BITS", "default 8"},

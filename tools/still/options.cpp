@@ -245,10 +245,12 @@ CommandLine parseRender(ArgumentReader& reader)
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
     }
-    // A sample count asked for is worth any time it takes; the program's own
-    // time limit applies only to a run that names neither.
+    // A sample count asked for, or a render to finish, is worth any time it
+    // takes; the program's own time limit applies only to a run that names
+    // none of them.
     if (!seen.contains("--seconds")) {
-        render.seconds = seen.contains("--samples") ? std::numeric_limits<double>::infinity() : maxPrecalcSeconds;
+        const bool timeUnlimited = seen.contains("--samples") || seen.contains("--resume");
+        render.seconds = timeUnlimited ? std::numeric_limits<double>::infinity() : maxPrecalcSeconds;
     }
     // The last sample drawn must still have a seed of its own.
     if (render.firstSample + render.samples - 1 > lastDistinctSample) {
@@ -284,7 +286,7 @@ std::string usageText()
            "  --size WxH           picture size in pixels (default 1920x1080)\n"
            "  --samples N          samples per pixel to render (default " + samples + ")\n"
            "  --seconds S          stop after S seconds, finishing the sample in progress\n"
-           "                       (default: no limit with --samples, else " + seconds + ")\n"
+           "                       (default: no limit with --samples or --resume, else " + seconds + ")\n"
            "  --first-sample K     number the first sample K, so that runs over K..K+N-1\n"
            "                       add up to one long run (default 1)\n"
            "  --out FILE.png       the average, gamma 1/2.2 (default: none)\n"
