@@ -86,13 +86,9 @@ class TemporaryFile {
 public:
     TemporaryFile(std::filesystem::path path, const std::filesystem::path& target) : path_(std::move(path))
     {
+        // Noted only once it is ours: a name that was taken must never be removed.
+        createExclusively(path_, target);
         noteTemporaryFile(path_);
-        try {
-            createExclusively(path_, target);
-        } catch (...) {
-            forgetTemporaryFile();
-            throw;
-        }
     }
     ~TemporaryFile()
     {
