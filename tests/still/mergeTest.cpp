@@ -145,6 +145,23 @@ TEST(StillMerge, GapsAreRefusedNamingTheMissingSamplesUnlessAllowed)
     EXPECT_NE(failureOf([&] { still::runMerge(options); }).find("overlap"), std::string::npos);
 }
 
+// Every header is read before any pixels: a file that is not a sum is found
+// before the damaged pixels of the file named before it are read.
+TEST(StillMerge, ChecksEveryHeaderBeforeAnyPixels)
+{
+    stilltest::ScratchFolder folder;
+    save(folder / "damaged.exr", flat(64, 32, 1, 1, 1.0f));
+    std::filesystem::resize_file(folder / "damaged.exr", std::filesystem::file_size(folder / "damaged.exr") - 40);
+    std::ofstream(folder / "text.exr") << "a note, not a picture";
+    const std::vector<std::filesystem::path> both = {folder / "damaged.exr", folder / "text.exr"};
+    const std::string message = failureOf([&] { still::mergeSumFiles(both, true); });
+    EXPECT_NE(message.find("text.exr is not a sum written by rezuro-still"), std::string::npos) << message;
+
+    const std::vector<std::filesystem::path> alone = {folder / "damaged.exr"};
+    const std::string pixels = failureOf([&] { still::mergeSumFiles(alone, true); });
+    EXPECT_NE(pixels.find("cannot read " + (folder / "damaged.exr").string()), std::string::npos) << pixels;
+}
+
 TEST(StillMerge, LayersAreAddedAndMustMatch)
 {
     stilltest::ScratchFolder folder;
