@@ -112,7 +112,8 @@ TEST(StillExr, ReadsAnyScanlineFileWithOurAttributes)
 // still merge with those rendered now.
 TEST(StillExr, ReadsFilesOfTheEarlierEncoder)
 {
-    const SumImage read = still::readSumExr(std::filesystem::path(STILL_TEST_FILES) / "samples5to9-3x2-uncompressed.exr");
+    const auto file = std::filesystem::path(STILL_TEST_FILES) / "samples5to9-3x2-uncompressed.exr";
+    const SumImage read = still::readSumExr(file);
     EXPECT_EQ(read.width, 3);
     EXPECT_EQ(read.height, 2);
     EXPECT_EQ(read.firstSample, 5);

@@ -166,7 +166,8 @@ TEST(StillOptions, UsageNamesEveryOptionWithItsDefault)
     const std::pair<const char*, std::string> options[] = {
         {"--size WxH", "default 1920x1080"},
         {"--samples N", "default " + std::to_string(maxFrames)},
-        {"--seconds S", "default: no limit with --samples or --resume, else " + std::to_string(static_cast<int>(maxPrecalcSeconds))},
+        {"--seconds S",
+         "default: no limit with --samples or --resume, else " + std::to_string(static_cast<int>(maxPrecalcSeconds))},
         {"--checkpoint MINUTES", "default 10"},
         {"--resume FILE.exr", "default: none"},
         {"--png-depth BITS", "default 8"},

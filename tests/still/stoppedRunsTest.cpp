@@ -123,7 +123,8 @@ TEST(StillSignals, ACheckpointSurvivesAKill)
     EXPECT_GE(kept, 1);
     const auto resumed = runStill(folder, "--resume c.partial.exr --samples 12 --out c.png");
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_TRUE(contains(resumed.out, "samples 1-12 (12), " + std::to_string(12 - kept) + " of them now")) << resumed.out;
+    const std::string rendered = "samples 1-12 (12), " + std::to_string(12 - kept) + " of them now";
+    EXPECT_TRUE(contains(resumed.out, rendered)) << resumed.out;
     // A kill during a checkpoint's write may leave its hidden temporary file:
     // nothing can remove it. The visible files are the finished ones.
     auto names = folder.names();

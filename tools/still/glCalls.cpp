@@ -28,9 +28,15 @@ std::string infoLog(const char* getLength, const char* getLog, GLuint object)
 
 } // namespace
 
-void getProgramiv(GLuint program, GLenum name, GLint* value) { glEntry<GetObjectIv>("glGetProgramiv")(program, name, value); }
+void getProgramiv(GLuint program, GLenum name, GLint* value)
+{
+    glEntry<GetObjectIv>("glGetProgramiv")(program, name, value);
+}
 
-void getShaderiv(GLuint shader, GLenum name, GLint* value) { glEntry<GetObjectIv>("glGetShaderiv")(shader, name, value); }
+void getShaderiv(GLuint shader, GLenum name, GLint* value)
+{
+    glEntry<GetObjectIv>("glGetShaderiv")(shader, name, value);
+}
 
 std::string programInfoLog(GLuint program) { return infoLog("glGetProgramiv", "glGetProgramInfoLog", program); }
 

@@ -189,6 +189,20 @@ void writeTexturePng(GLuint texture, const std::filesystem::path& file)
     });
 }
 
+// RGB float rows in the other order: the picture's top row first becomes the
+// texture's bottom row first, and back.
+std::vector<float> rowsReversed(const std::vector<float>& rgb, int width, int height)
+{
+    const std::size_t rowFloats = static_cast<std::size_t>(width) * 3;
+    std::vector<float> reversed(rgb.size());
+    for (int y = 0; y < height; ++y) {
+        const auto from = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowFloats);
+        const auto to = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - y) * rowFloats);
+        std::copy_n(rgb.begin() + from, rowFloats, reversed.begin() + to);
+    }
+    return reversed;
+}
+
 } // namespace
 
 StillRenderer::StillRenderer(int width, int height, bool quiet) : width_(width), height_(height)
@@ -236,12 +250,7 @@ void StillRenderer::dumpTextures(const std::filesystem::path& folder) const
 void StillRenderer::loadSum(const SumImage& sum) const
 {
     // Into the buffer the next sample reads; its row 0 is the bottom row.
-    const std::size_t rowFloats = static_cast<std::size_t>(width_) * 3;
-    std::vector<float> bottomUp(sum.rgb.size());
-    for (int y = 0; y < height_; ++y) {
-        std::copy_n(sum.rgb.begin() + static_cast<std::ptrdiff_t>(y * rowFloats), rowFloats,
-                    bottomUp.begin() + static_cast<std::ptrdiff_t>((height_ - 1 - y) * rowFloats));
-    }
+    const std::vector<float> bottomUp = rowsReversed(sum.rgb, width_, height_);
     glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGB, GL_FLOAT, bottomUp.data());
@@ -264,11 +273,7 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) 
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, bottomUp.data());
     checkGlError("while reading the sum back");
-    sum.rgb.resize(bottomUp.size());
-    for (int y = 0; y < height_; ++y) {
-        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((height_ - 1 - y) * rowFloats), rowFloats,
-                    sum.rgb.begin() + static_cast<std::ptrdiff_t>(y * rowFloats));
-    }
+    sum.rgb = rowsReversed(bottomUp, width_, height_);
     return sum;
 }
 
@@ -338,7 +343,8 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
             outcome.end = RenderEnd::timeLimit;
             break;
         }
-        if (request.checkpoint && request.checkpointSeconds > 0.0 && now - lastCheckpoint >= request.checkpointSeconds) {
+        const bool checkpointDue = request.checkpointSeconds > 0.0 && now - lastCheckpoint >= request.checkpointSeconds;
+        if (request.checkpoint && checkpointDue) {
             glDisable(GL_SCISSOR_TEST);
             request.checkpoint(readSum(request.firstSample, done));
             glEnable(GL_SCISSOR_TEST);
