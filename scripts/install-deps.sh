@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing rezuro need, skipping
 # those already present. Runs apt as root, through sudo when not root.
-# Usage: scripts/install-deps.sh [--windows]   (--windows adds MinGW-w64 and Wine)
+# Usage: scripts/install-deps.sh [--windows | --benchmarks]
+#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons)
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 fi
+if [[ "${1:-}" == "--benchmarks" ]]; then packages+=(libopencv-imgproc-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
