@@ -43,7 +43,30 @@ struct Options {
     std::set<int> denoised{8, 16, 32, 64};
     std::optional<std::filesystem::path> pictures;
     bool costOnly = false;
+    // Each denoised count is filtered with each of these.
+    std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
 };
+
+// steps:normalPower:distanceTolerance:luminanceTolerance
+denoise::FilterSettings parseFilter(const std::string& text)
+{
+    denoise::FilterSettings settings;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d:%f:%f:%f%c", &settings.steps, &settings.normalPower,
+                    &settings.distanceTolerance, &settings.luminanceTolerance, &end) != 4 ||
+        settings.steps < 0)
+        throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance, not " +
+                                 text);
+    return settings;
+}
+
+std::string filterText(const denoise::FilterSettings& settings)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%d:%g:%g:%g", settings.steps, settings.normalPower,
+                  settings.distanceTolerance, settings.luminanceTolerance);
+    return text;
+}
 
 std::set<int> parseCounts(const std::string& text)
 {
@@ -62,12 +85,13 @@ std::set<int> parseCounts(const std::string& text)
 
 const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
-    "                                [--pictures DIR] | --cost-only\n"
+    "                                [--pictures DIR] [--filter S:N:D:L ...] | --cost-only\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
 {
     Options options;
+    bool filterGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -83,7 +107,12 @@ Options parseOptions(int argc, char** argv)
             options.denoised = parseCounts(value());
         else if (arg == "--pictures")
             options.pictures = value();
-        else if (arg == "--cost-only")
+        else if (arg == "--filter") {
+            if (!filterGiven)
+                options.filters.clear();
+            filterGiven = true;
+            options.filters.push_back(parseFilter(value()));
+        } else if (arg == "--cost-only")
             options.costOnly = true;
         else
             throw std::runtime_error("unknown option " + arg);
@@ -123,7 +152,7 @@ using Region = std::vector<Box>;
 
 const Region whole{{0, 0, 1, 1}};
 // The lettering slab, and the tin with its label, found by looking at the
-// picture; they overlap only at the lid's rim.
+// picture.
 const Region letteringAndLabel{{0.03, 0.15, 0.72, 0.45}, {0.40, 0.45, 0.74, 0.87}};
 
 double psnr(const Bytes& a, const Bytes& b, int width, int height, const Region& region)
@@ -277,17 +306,20 @@ int run(const Options& options)
                 writePng(*options.pictures / ("raw-" + std::to_string(sample) + ".png"), picture, width, height);
             kept.emplace_back("raw-" + std::to_string(sample), picture);
         }
-        if (denoised) {
+        for (std::size_t f = 0; denoised && f < options.filters.size(); ++f) {
             start = Clock::now();
             const denoise::FeatureLayers layers = features.read();
-            const std::vector<float> mean = denoiser.denoise(rgbOf(sum), layers, sample);
+            const std::vector<float> mean = denoiser.denoise(rgbOf(sum), layers, sample, options.filters[f]);
             const double denoiseSeconds = since(start);
             const Bytes picture = shown(flipRows(mean.data(), width, height, 3), width, height, 1);
-            std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f  (paths %.1f + layers %.1f + filter %.2f)\n", "denoised",
-                        sample, psnr(picture, referenceShown, width, height, whole),
+            std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f  (paths %.1f + layers %.1f + filter %.2f)%s\n",
+                        "denoised", sample, psnr(picture, referenceShown, width, height, whole),
                         psnr(picture, referenceShown, width, height, letteringAndLabel),
                         traceSeconds + featureSeconds + denoiseSeconds, traceSeconds, featureSeconds,
-                        denoiseSeconds);
+                        denoiseSeconds,
+                        options.filters.size() > 1 ? ("  filter " + filterText(options.filters[f])).c_str() : "");
+            if (f > 0)
+                continue;
             if (options.pictures)
                 writePng(*options.pictures / ("denoised-" + std::to_string(sample) + ".png"), picture, width,
                          height);
