@@ -3,6 +3,8 @@
 #include "gpu/renderResources.h"
 #include "tools/denoise/denoiseShaders.h"
 
+#include <algorithm>
+
 namespace denoise {
 
 FeaturePass::FeaturePass(int width, int height) : width_(width), height_(height)
@@ -19,6 +21,7 @@ FeaturePass::FeaturePass(int width, int height) : width_(width), height_(height)
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE)
         throw DenoiseError("this OpenGL driver cannot draw the feature layers into float buffers");
+    warmUp();
     clear();
     checkGl("while setting up the feature layers");
 }
@@ -28,6 +31,22 @@ FeaturePass::~FeaturePass()
     DENOISE_GL(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
     glDeleteTextures(3, textures_);
     DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
+}
+
+void FeaturePass::warmUp()
+{
+    // Drivers may finish compiling at the first draw (llvmpipe does, for
+    // seconds): one pixel here, cleared again, keeps that out of the render.
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    draw();
+    glFinish();
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissored)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 void FeaturePass::clear()
@@ -72,11 +91,16 @@ FeatureLayers FeaturePass::read() const
     layers.width = width_;
     layers.height = height_;
     std::vector<float>* into[3] = {&layers.moment, &layers.albedo, &layers.normal};
+    const std::size_t row = static_cast<std::size_t>(width_) * FeatureLayers::channels;
+    std::vector<float> bottomUp(row * height_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     for (int i = 0; i < 3; ++i) {
-        into[i]->resize(static_cast<std::size_t>(width_) * height_ * FeatureLayers::channels);
         glBindTexture(GL_TEXTURE_2D, textures_[i]);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, into[i]->data());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, bottomUp.data());
+        into[i]->resize(bottomUp.size());
+        for (int y = 0; y < height_; ++y)
+            std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((height_ - 1 - y) * row), row,
+                        into[i]->begin() + static_cast<std::ptrdiff_t>(y * row));
     }
     // Unit 0 is rebound by every pass that uses it.
     checkGl("while reading the feature layers back");

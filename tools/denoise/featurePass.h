@@ -23,10 +23,12 @@ public:
     // Adds the sample the accumulate pass has just drawn (numbered by the
     // pipeline's sample count) over the current scissor box.
     void draw();
-    // The sums so far, the buffers' first row first (the picture's bottom).
+    // The sums so far, the picture's top row first.
     FeatureLayers read() const;
 
 private:
+    void warmUp();
+
     int width_;
     int height_;
     GLuint program_ = 0;

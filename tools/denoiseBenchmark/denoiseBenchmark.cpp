@@ -216,14 +216,6 @@ std::vector<float> readSum(int width, int height)
     return rgba;
 }
 
-std::vector<float> rgbOf(const std::vector<float>& rgba)
-{
-    std::vector<float> rgb(rgba.size() / 4 * 3);
-    for (std::size_t i = 0; i < rgba.size() / 4; ++i)
-        std::copy_n(rgba.begin() + i * 4, 3, rgb.begin() + i * 3);
-    return rgb;
-}
-
 void printCost(denoise::Denoiser& denoiser)
 {
     // Any content will do: the passes cost the same for every picture.
@@ -296,9 +288,9 @@ int run(const Options& options)
         const bool raw = options.raw.count(sample) > 0, denoised = options.denoised.count(sample) > 0;
         if (!raw && !denoised)
             continue;
-        const std::vector<float> sum = readSum(width, height);
+        const std::vector<float> sum = flipRows(readSum(width, height).data(), width, height, 4);
         if (raw) {
-            const Bytes picture = shown(flipRows(sum.data(), width, height, 4), width, height, sample);
+            const Bytes picture = shown(sum, width, height, sample);
             std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f\n", "raw", sample,
                         psnr(picture, referenceShown, width, height, whole),
                         psnr(picture, referenceShown, width, height, letteringAndLabel), traceSeconds);
@@ -309,9 +301,9 @@ int run(const Options& options)
         for (std::size_t f = 0; denoised && f < options.filters.size(); ++f) {
             start = Clock::now();
             const denoise::FeatureLayers layers = features.read();
-            const std::vector<float> mean = denoiser.denoise(rgbOf(sum), layers, sample, options.filters[f]);
+            const std::vector<float> mean = denoiser.denoise(sum, layers, sample, options.filters[f]);
             const double denoiseSeconds = since(start);
-            const Bytes picture = shown(flipRows(mean.data(), width, height, 3), width, height, 1);
+            const Bytes picture = shown(mean, width, height, 1);
             std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f  (paths %.1f + layers %.1f + filter %.2f)%s\n",
                         "denoised", sample, psnr(picture, referenceShown, width, height, whole),
                         psnr(picture, referenceShown, width, height, letteringAndLabel),

@@ -1,5 +1,7 @@
 #include "tools/still/commands.h"
 
+#include "tools/denoise/denoiser.h"
+#include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/glContext.h"
@@ -8,7 +10,9 @@
 #include "tools/still/resultFiles.h"
 #include "tools/still/stillRenderer.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -29,6 +33,23 @@ std::string samplesText(const SumImage& image)
 {
     return "samples " + std::to_string(image.firstSample) + "-" + std::to_string(image.lastSample) + " (" +
            std::to_string(image.sampleCount) + ")";
+}
+
+// The denoised mean, as a sum of one sample (the PNG writer divides by the
+// count); adds the seconds it took to `seconds`.
+SumImage denoised(const SumImage& sum, const denoise::FeaturePass& features, double& seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    SumImage mean = sum;
+    try {
+        denoise::Denoiser denoiser;
+        mean.rgb = denoiser.denoise(sum.rgb, features.read(), static_cast<double>(sum.sampleCount));
+    } catch (const denoise::DenoiseError& error) {
+        throw StillError(error.what());
+    }
+    mean.sampleCount = 1;
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return mean;
 }
 
 } // namespace
@@ -56,11 +77,18 @@ void runRender(const RenderOptions& options)
         }
     }
 
+    std::unique_ptr<denoise::FeaturePass> features;
+    if (options.denoise) {
+        features = std::make_unique<denoise::FeaturePass>(options.width, options.height);
+    }
     ProgressReporter progress(progressStyleFor(options.quiet), stderr, options.samples, options.seconds,
                               options.firstSample);
-    const RenderOutcome outcome = renderer.render({options.firstSample, options.samples, options.seconds}, progress);
+    RenderRequest request{options.firstSample, options.samples, options.seconds};
+    request.features = features.get();
+    const RenderOutcome outcome = renderer.render(request, progress);
+    double denoiseSeconds = 0.0;
     if (options.out) {
-        writeResult(*options.out, outcome.sum);
+        writeResult(*options.out, features ? denoised(outcome.sum, *features, denoiseSeconds) : outcome.sum);
     }
     if (!options.quiet) {
         const double pixelSamples = static_cast<double>(options.width) * options.height *
@@ -68,6 +96,9 @@ void runRender(const RenderOptions& options)
         std::printf("Rendered %dx%d, %s in %.2f s: %.0f samples/s (pixels x samples / seconds)\n", options.width,
                     options.height, samplesText(outcome.sum).c_str(), outcome.seconds,
                     pixelSamples / outcome.seconds);
+        if (features) {
+            std::printf("Denoised in %.2f s\n", denoiseSeconds);
+        }
         if (options.out) {
             std::printf("Wrote %s\n", options.out->string().c_str());
         }

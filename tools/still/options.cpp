@@ -200,11 +200,19 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.quiet = true;
+        } else if (arg == "--denoise") {
+            once(seen, arg);
+            reader.noValue(arg);
+            render.denoise = true;
         } else if (arg.starts_with("-")) {
             throw UsageError("unknown option \"" + std::string(arg) + "\"");
         } else {
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
+    }
+    // A sum file must stay a sum of samples that merge can add to.
+    if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
+        throw UsageError("--denoise needs --out FILE.png");
     }
     // The last sample drawn must still have a seed of its own.
     if (render.firstSample + render.samples - 1 > lastDistinctSample) {
@@ -262,6 +270,8 @@ std::string usageText()
            "                       add up to one long run (default 1)\n"
            "  --out FILE.png       the average, gamma 1/2.2, 8 bits per channel (default: none)\n"
            "  --out FILE.exr       the float sum of the samples, with their range, for merge\n"
+           "  --denoise            denoise the PNG picture, guided by albedo, normal and\n"
+           "                       distance layers drawn beside the samples\n"
            "  --dump-textures DIR  write label.png and lettering.png into DIR (default: none);\n"
            "                       without --out nothing is rendered then\n"
            "  --quiet              print nothing but errors (default: progress on stderr,\n"

@@ -27,6 +27,8 @@ struct RenderOptions {
     std::optional<std::filesystem::path> out;
     std::optional<std::filesystem::path> dumpTextures;
     bool quiet = false;
+    // Denoise the picture before writing it (PNG output only).
+    bool denoise = false;
 };
 
 struct MergeOptions {

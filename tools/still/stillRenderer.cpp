@@ -186,6 +186,9 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
     const auto seconds = [start = Clock::now()] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 
     clearAccumulation();
+    if (request.features) {
+        request.features->clear();
+    }
     // The next frame draws sample number sampleCount + 1, seeded by it.
     renderState.sampleCount = static_cast<float>(request.firstSample - 1);
     glEnable(GL_SCISSOR_TEST);
@@ -198,6 +201,9 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
             const double tileStart = seconds();
             glScissor(0, y, width_, tileRows);
             accumulatePass();
+            if (request.features) {
+                request.features->draw();
+            }
             glFinish();
             const double now = seconds();
             y += tileRows;
