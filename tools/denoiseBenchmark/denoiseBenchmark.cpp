@@ -43,6 +43,10 @@ struct Options {
     std::set<int> denoised{8, 16, 32, 64};
     std::optional<std::filesystem::path> pictures;
     bool costOnly = false;
+    // Past the samples of a reference of up to 2048, so that the two share no
+    // noise; not much further, as the shaders' random numbers grow poorer
+    // with the sample number (from 100001 on the picture is plainly worse).
+    int firstSample = 2049;
     // Each denoised count is filtered with each of these.
     std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
 };
@@ -85,7 +89,8 @@ std::set<int> parseCounts(const std::string& text)
 
 const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
-    "                                [--pictures DIR] [--filter S:N:D:L ...] | --cost-only\n"
+    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L ...]\n"
+    "       rezuro-denoise-benchmark --cost-only\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
@@ -105,6 +110,8 @@ Options parseOptions(int argc, char** argv)
             options.raw = parseCounts(value());
         else if (arg == "--denoised")
             options.denoised = parseCounts(value());
+        else if (arg == "--first-sample")
+            options.firstSample = std::max(1, std::stoi(value()));
         else if (arg == "--pictures")
             options.pictures = value();
         else if (arg == "--filter") {
@@ -259,8 +266,9 @@ int run(const Options& options)
     features.clear();
 
     const int last = std::max(*options.raw.rbegin(), *options.denoised.rbegin());
-    std::printf("%dx%d against %s (%lld samples)\n", width, height, options.reference.string().c_str(),
-                (long long)reference.sampleCount);
+    std::printf("%dx%d, samples from number %d on, against %s (samples %lld-%lld, %lld)\n", width, height,
+                options.firstSample, options.reference.string().c_str(), (long long)reference.firstSample,
+                (long long)reference.lastSample, (long long)reference.sampleCount);
     std::printf("%-9s %7s %11s %12s %9s\n", "picture", "samples", "PSNR whole", "PSNR region", "seconds");
     std::fflush(stdout);
 
@@ -270,7 +278,7 @@ int run(const Options& options)
     }
     double traceSeconds = 0, featureSeconds = 0;
     std::vector<std::pair<std::string, Bytes>> kept;
-    renderState.sampleCount = 0;
+    renderState.sampleCount = float(options.firstSample - 1);
     for (int sample = 1; sample <= last; ++sample) {
         renderState.sampleCount += 1.0f;
         auto start = Clock::now();
