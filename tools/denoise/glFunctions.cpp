@@ -1,5 +1,6 @@
 #include "tools/denoise/glFunctions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -7,21 +8,14 @@ namespace denoise {
 
 namespace {
 
-std::string shaderLog(GLuint shader)
+// The compile log of a shader or the link log of a program.
+template <typename GetIv, typename GetLog>
+std::string infoLog(GLuint object, const char* getIv, const char* getLog)
 {
     GLint length = 0;
-    DENOISE_GL(PFNGLGETSHADERIVPROC, glGetShaderiv)(shader, GL_INFO_LOG_LENGTH, &length);
+    glFunction<GetIv>(getIv)(object, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> text(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    DENOISE_GL(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)(shader, length, nullptr, text.data());
-    return text.data();
-}
-
-std::string programLog(GLuint program)
-{
-    GLint length = 0;
-    DENOISE_GL(PFNGLGETPROGRAMIVPROC, glGetProgramiv)(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> text(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    DENOISE_GL(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)(program, length, nullptr, text.data());
+    glFunction<GetLog>(getLog)(object, length, nullptr, text.data());
     return text.data();
 }
 
@@ -35,7 +29,9 @@ GLuint buildFragmentProgram(const char* source, const char* what, std::initializ
     GLint compiled = 0;
     DENOISE_GL(PFNGLGETSHADERIVPROC, glGetShaderiv)(shader, GL_COMPILE_STATUS, &compiled);
     if (!compiled)
-        throw DenoiseError(std::string("the ") + what + " shader does not compile:\n" + shaderLog(shader));
+        throw DenoiseError(std::string("the ") + what + " shader does not compile:\n" +
+                           infoLog<PFNGLGETSHADERIVPROC, PFNGLGETSHADERINFOLOGPROC>(shader, "glGetShaderiv",
+                                                                                   "glGetShaderInfoLog"));
 
     const GLuint program = DENOISE_GL(PFNGLCREATEPROGRAMPROC, glCreateProgram)();
     DENOISE_GL(PFNGLATTACHSHADERPROC, glAttachShader)(program, shader);
@@ -46,7 +42,9 @@ GLuint buildFragmentProgram(const char* source, const char* what, std::initializ
     GLint linked = 0;
     DENOISE_GL(PFNGLGETPROGRAMIVPROC, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
     if (!linked)
-        throw DenoiseError(std::string("the ") + what + " program does not link:\n" + programLog(program));
+        throw DenoiseError(std::string("the ") + what + " program does not link:\n" +
+                           infoLog<PFNGLGETPROGRAMIVPROC, PFNGLGETPROGRAMINFOLOGPROC>(program, "glGetProgramiv",
+                                                                                     "glGetProgramInfoLog"));
     return program;
 }
 

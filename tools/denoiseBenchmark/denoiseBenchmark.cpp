@@ -43,6 +43,8 @@ struct Options {
     std::set<int> denoised{8, 16, 32, 64};
     std::optional<std::filesystem::path> pictures;
     bool costOnly = false;
+    // Sum files to score against the reference instead of rendering.
+    std::vector<std::filesystem::path> score;
     // Past the samples of a reference of up to 2048, so that the two share no
     // noise; not much further, as the shaders' random numbers grow poorer
     // with the sample number (from 100001 on the picture is plainly worse).
@@ -90,7 +92,9 @@ std::set<int> parseCounts(const std::string& text)
 const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
     "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L ...]\n"
+    "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
     "       rezuro-denoise-benchmark --cost-only\n"
+    "  --pictures DIR writes each picture compared as PNG and as a sum file to score again\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
@@ -119,6 +123,9 @@ Options parseOptions(int argc, char** argv)
                 options.filters.clear();
             filterGiven = true;
             options.filters.push_back(parseFilter(value()));
+        } else if (arg == "--score") {
+            while (i + 1 < argc && argv[i + 1][0] != '-')
+                options.score.push_back(argv[++i]);
         } else if (arg == "--cost-only")
             options.costOnly = true;
         else
@@ -186,6 +193,21 @@ double psnr(const Bytes& a, const Bytes& b, int width, int height, const Region&
 void writePng(const std::filesystem::path& file, const Bytes& rgb, int width, int height)
 {
     still::writeFileAtomically(file, still::encodePng(width, height, rgb));
+}
+
+// The picture as PNG, and its sum (of `count` samples) to score again later.
+void keep(const std::filesystem::path& stem, const std::vector<float>& sum, std::int64_t count, const Bytes& picture,
+          int width, int height)
+{
+    writePng(stem.string() + ".png", picture, width, height);
+    still::SumImage image;
+    image.width = width;
+    image.height = height;
+    image.firstSample = 1;
+    image.lastSample = count;
+    image.sampleCount = count;
+    image.rgb = sum;
+    still::writeResult(stem.string() + ".exr", image);
 }
 
 // Pictures beside each other, left to right.
@@ -257,6 +279,18 @@ int run(const Options& options)
     const still::SumImage reference = still::readSumFile(options.reference);
     const int width = reference.width, height = reference.height;
     const Bytes referenceShown = still::displayBytes(reference);
+    if (!options.score.empty()) {
+        for (const auto& file : options.score) {
+            const still::SumImage result = still::readSumFile(file);
+            if (result.width != width || result.height != height)
+                throw std::runtime_error(file.string() + " is not the reference's size");
+            const Bytes picture = still::displayBytes(result);
+            std::printf("%-30s %8.2f dB %9.2f dB\n", file.filename().string().c_str(),
+                        psnr(picture, referenceShown, width, height, whole),
+                        psnr(picture, referenceShown, width, height, letteringAndLabel));
+        }
+        return 0;
+    }
 
     still::StillRenderer renderer(width, height, true);
     denoise::FeaturePass features(width, height);
@@ -265,7 +299,8 @@ int run(const Options& options)
     clearSum();
     features.clear();
 
-    const int last = std::max(*options.raw.rbegin(), *options.denoised.rbegin());
+    const int lastDenoised = options.denoised.empty() ? 0 : *options.denoised.rbegin();
+    const int last = std::max(options.raw.empty() ? 0 : *options.raw.rbegin(), lastDenoised);
     std::printf("%dx%d, samples from number %d on, against %s (samples %lld-%lld, %lld)\n", width, height,
                 options.firstSample, options.reference.string().c_str(), (long long)reference.firstSample,
                 (long long)reference.lastSample, (long long)reference.sampleCount);
@@ -285,7 +320,7 @@ int run(const Options& options)
         accumulatePass();
         glFinish();
         traceSeconds += since(start);
-        if (sample <= *options.denoised.rbegin()) {
+        if (sample <= lastDenoised) {
             start = Clock::now();
             features.draw();
             glFinish();
@@ -303,7 +338,7 @@ int run(const Options& options)
                         psnr(picture, referenceShown, width, height, whole),
                         psnr(picture, referenceShown, width, height, letteringAndLabel), traceSeconds);
             if (options.pictures)
-                writePng(*options.pictures / ("raw-" + std::to_string(sample) + ".png"), picture, width, height);
+                keep(*options.pictures / ("raw-" + std::to_string(sample)), sum, sample, picture, width, height);
             kept.emplace_back("raw-" + std::to_string(sample), picture);
         }
         for (std::size_t f = 0; denoised && f < options.filters.size(); ++f) {
@@ -321,8 +356,7 @@ int run(const Options& options)
             if (f > 0)
                 continue;
             if (options.pictures)
-                writePng(*options.pictures / ("denoised-" + std::to_string(sample) + ".png"), picture, width,
-                         height);
+                keep(*options.pictures / ("denoised-" + std::to_string(sample)), mean, 1, picture, width, height);
             kept.emplace_back("denoised-" + std::to_string(sample), picture);
         }
         std::fflush(stdout);
