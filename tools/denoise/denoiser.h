@@ -11,11 +11,13 @@
 
 namespace denoise {
 
+// The defaults did best at 320x180 with 8 and 32 samples (the benchmark's
+// --filter option tries others).
 struct FilterSettings {
-    int steps = 5;             // wavelet steps; taps 1, 2, 4, ... pixels apart
-    float normalPower = 128;   // weight cos(angle between normals)^normalPower
-    float distanceTolerance = 1;  // in units of the distance's change per pixel
-    float luminanceTolerance = 4; // in standard deviations of the pixel's noise
+    int steps = 3;                // wavelet steps; taps 1, 2, 4, ... pixels apart
+    float normalPower = 32;       // weight cos(angle between normals)^normalPower
+    float distanceTolerance = 2;  // in units of the distance's change per pixel
+    float luminanceTolerance = 3; // in standard deviations of the pixel's noise
 };
 
 // Needs a current GL context for its whole life. Leaves units 0 to 2 and the

@@ -41,12 +41,8 @@ SumImage denoised(const SumImage& sum, const denoise::FeaturePass& features, dou
 {
     const auto start = std::chrono::steady_clock::now();
     SumImage mean = sum;
-    try {
-        denoise::Denoiser denoiser;
-        mean.rgb = denoiser.denoise(sum.rgb, features.read(), static_cast<double>(sum.sampleCount));
-    } catch (const denoise::DenoiseError& error) {
-        throw StillError(error.what());
-    }
+    denoise::Denoiser denoiser;
+    mean.rgb = denoiser.denoise(sum.rgb, features.read(), static_cast<double>(sum.sampleCount));
     mean.sampleCount = 1;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return mean;
