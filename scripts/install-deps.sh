@@ -8,11 +8,11 @@ packages=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libx11-dev libxfixes-dev libgl-dev libgl1-mesa-dri libfreetype-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libopenexr-dev
-    glslang-tools xvfb xdotool x11-utils x11-apps imagemagick
+    glslang-tools xvfb xdotool x11-utils x11-apps imagemagick parallel
     fonts-crosextra-carlito fonts-dejavu-core
 )
 if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 fi
 
 missing=()

@@ -76,13 +76,17 @@ TEST(DenoiseProgram, DenoisedPictureIsCloserToManySamples)
     EXPECT_LT(meanSquaredDifference(denoised, many), 0.5 * meanSquaredDifference(raw, many));
 }
 
-TEST(DenoiseProgram, RefusesSumFiles)
+TEST(DenoiseProgram, RefusesWhatItCannotDenoise)
 {
-    // A denoised picture is no sum of samples that merge could add to.
     Scratch folder;
+    // A denoised picture is no sum of samples that merge could add to.
     EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise --out picture.exr"), 2);
     EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise"), 2);
     EXPECT_FALSE(fs::exists(folder.path() / "picture.exr"));
+    // A resumed sum has no feature layers for its earlier samples.
+    ASSERT_EQ(runStill(folder, "--size 48x27 --samples 1 --out part.exr"), 0);
+    EXPECT_EQ(runStill(folder, "--samples 2 --resume part.exr --denoise --out picture.png"), 2);
+    EXPECT_FALSE(fs::exists(folder.path() / "picture.png"));
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "gpu/renderResources.h"
 #include "tools/denoise/denoiser.h"
 #include "tools/denoise/featurePass.h"
-#include "tools/still/atomicFile.h"
 #include "tools/still/glContext.h"
-#include "tools/still/pngWriter.h"
+#include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/resultFiles.h"
 #include "tools/still/stillRenderer.h"
 
@@ -23,6 +23,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,7 +193,7 @@ double psnr(const Bytes& a, const Bytes& b, int width, int height, const Region&
 
 void writePng(const std::filesystem::path& file, const Bytes& rgb, int width, int height)
 {
-    still::writeFileAtomically(file, still::encodePng(width, height, rgb));
+    still::writePng(file, width, height, std::span<const std::uint8_t>(rgb));
 }
 
 // The picture as PNG, and its sum (of `count` samples) to score again later.
@@ -276,12 +277,12 @@ int run(const Options& options)
         printCost(denoiser);
         return 0;
     }
-    const still::SumImage reference = still::readSumFile(options.reference);
+    const still::SumImage reference = still::readSumExr(options.reference);
     const int width = reference.width, height = reference.height;
     const Bytes referenceShown = still::displayBytes(reference);
     if (!options.score.empty()) {
         for (const auto& file : options.score) {
-            const still::SumImage result = still::readSumFile(file);
+            const still::SumImage result = still::readSumExr(file);
             if (result.width != width || result.height != height)
                 throw std::runtime_error(file.string() + " is not the reference's size");
             const Bytes picture = still::displayBytes(result);
