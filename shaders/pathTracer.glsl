@@ -286,6 +286,25 @@ vec3 cd(vec3 n,float e){
     return r*cos(a)*t+r*sin(a)*cross(n,t)+sqrt(1-d)*n;
 }
 
+// Surface colour of material id at the point hit: the material's colour, or
+// the wood, label and wall band patterns. Reads the wood values w1 and w2 of
+// the last scene evaluation (nn leaves those of the hit point's neighbour).
+vec3 co(int id,vec3 hit){
+    vec3 s=sf[id].c;
+    if(id==4)
+        s=.2*mix(vec3(.5,.15,.025),vec3(.75,.3,.1)*2,w2*.25+.75)*(w2*.2+.8);
+    else if(id==3)
+        s=texture(lb,vec2(hit.x*9+.3,hit.z*9+.2)).rgb;
+    else if(id==7&&hit.y<-.95&&hit.y>-.96&&hit.x>-4.605&&hit.z<4.695)
+        s=texture(lb,vec2(hit.z*9+.4,hit.y*9+.71)).rgb;   // side band
+    else if(id==2){
+        float g=f3(hit*vec3(20,4,4));   // blend weight, unclamped
+        s=mix(s,mix(vec3(.5,.15,.025),vec3(1.5,.6,.2),w1*.25+.75)*(w1*.2+.8),g*g);
+    }else if(id==1&&hit.y<-2&&hit.y>-2.19)
+        s=vec3(.76,.9,.44);                                // wall band
+    return s;
+}
+
 // One path from p along the unit direction v, at most eight segments;
 // returns the emitter's colour times the surface colours met, or black.
 vec3 pt(vec3 p,vec3 v){
@@ -296,18 +315,7 @@ vec3 pt(vec3 p,vec3 v){
         int id=int(t.y);
         vec3 hit=p+v*t.x;
         vec3 n=nn(hit);
-        vec3 s=sf[id].c;
-        if(id==4)
-            s=.2*mix(vec3(.5,.15,.025),vec3(.75,.3,.1)*2,w2*.25+.75)*(w2*.2+.8);
-        else if(id==3)
-            s=texture(lb,vec2(hit.x*9+.3,hit.z*9+.2)).rgb;
-        else if(id==7&&hit.y<-.95&&hit.y>-.96&&hit.x>-4.605&&hit.z<4.695)
-            s=texture(lb,vec2(hit.z*9+.4,hit.y*9+.71)).rgb;   // side band
-        else if(id==2){
-            float g=f3(hit*vec3(20,4,4));   // blend weight, unclamped
-            s=mix(s,mix(vec3(.5,.15,.025),vec3(1.5,.6,.2),w1*.25+.75)*(w1*.2+.8),g*g);
-        }else if(id==1&&hit.y<-2&&hit.y>-2.19)
-            s=vec3(.76,.9,.44);                                // wall band
+        vec3 s=co(id,hit);
         float sv=sm(p,v);
         s=mix(s,.5*vec3(.5,.5,.55)*sv,min(1,sv));
         if(sf[id].e>0)return a*s;
@@ -321,4 +329,30 @@ vec3 pt(vec3 p,vec3 v){
         a=a*s;
     }
     return vec3(0,0,0);
+}
+
+// The camera's axes for the eye at e: right, up, forward (towards the table).
+mat3 cb(vec3 e){
+    vec3 ww=normalize(vec3(-8.5,-4.1,10.5)-e);
+    vec3 uu=normalize(cross(vec3(0,1,0),ww));
+    vec3 vv=normalize(cross(ww,uu));
+    return mat3(uu,vv,ww);
+}
+
+// The jittered thin-lens camera ray of this pixel and sample: origin ro,
+// direction rd (not normalised).
+void cm(out vec3 ro,out vec3 rd){
+    // The same two numbers jitter the sample in the pixel and pick the lens point.
+    vec2 ns=r2(vec3(uv,fs));
+    vec2 uv2=(2*(gl_FragCoord.xy+ns)-u.xy)/u.y;
+    ro=vec3(-4.35,-.65,4.2);
+    mat3 b=cb(ro);
+    vec3 uu=b[0],vv=b[1],ww=b[2];
+    vec3 er=normalize(vec3(uv2,12));
+    rd=er.x*uu+er.y*vv+er.z*ww;
+    vec3 go=.005*vec3(2*ns.x-1,2*ns.y-1,0);    // lens point, camera space
+    vec3 gd=normalize(er*.63-go);              // towards the focal point
+    ro=ro+go.x*uu+go.y*vv;
+    // Only the sideways part of gd is added to the screen direction.
+    rd=rd+gd.x*uu+gd.y*vv;
 }

@@ -304,9 +304,16 @@ std::vector<Vec3> entryShows(const std::string& expression, int pixels, float fr
                       probe::Uniforms{float(pixels), 9, frame});
 }
 
+// One of the camera's axes (0 right, 1 up, 2 forward) at the unshifted eye.
+std::string eyeAxis(int axis)
+{
+    return "cb(vec3(-4.35,-.65,4.2))[" + std::to_string(axis) + "]";
+}
+
 TEST_F(Integrator, CameraAxes)
 {
-    const auto ww = entryShows("ww", 1, 1)[0], uu = entryShows("uu", 1, 1)[0], vv = entryShows("vv", 1, 1)[0];
+    const auto ww = entryShows(eyeAxis(2), 1, 1)[0], uu = entryShows(eyeAxis(0), 1, 1)[0],
+               vv = entryShows(eyeAxis(1), 1, 1)[0];
     const Vec3 expected[] = {{-0.500f, -0.416f, 0.759f}, {0.835f, 0, 0.550f}, {-0.229f, 0.909f, 0.347f}};
     const Vec3 got[] = {ww, uu, vv};
     for (int axis = 0; axis < 3; axis++)
@@ -318,7 +325,7 @@ TEST_F(Integrator, CameraRayJitterLensAndSidewaysComponents)
 {
     const int pixels = 16;
     for (float frame : {1.0f, 7.0f}) {
-        const auto ns = entryShows("vec3(ns,0)", pixels, frame);
+        const auto ns = entryShows("vec3(r2(vec3(uv,fs)),0)", pixels, frame);
         const auto origins = entryShows("o", pixels, frame);
         const auto directions = entryShows("d", pixels, frame);
         for (int k = 0; k < pixels; k++) {

@@ -1,5 +1,7 @@
 #include "tools/still/commands.h"
 
+#include "tools/denoise/denoiser.h"
+#include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/glContext.h"
@@ -10,7 +12,9 @@
 #include "tools/still/stillRenderer.h"
 #include "tools/still/stopSignals.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -31,6 +35,19 @@ std::string samplesText(const SumImage& image)
 {
     return "samples " + std::to_string(image.firstSample) + "-" + std::to_string(image.lastSample) + " (" +
            std::to_string(image.sampleCount) + ")";
+}
+
+// The denoised mean, as a sum of one sample (the PNG writer divides by the
+// count); adds the seconds it took to `seconds`.
+SumImage denoised(const SumImage& sum, const denoise::FeaturePass& features, double& seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    SumImage mean = sum;
+    denoise::Denoiser denoiser;
+    mean.rgb = denoiser.denoise(sum.rgb, features.read(), static_cast<double>(sum.sampleCount));
+    mean.sampleCount = 1;
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return mean;
 }
 
 // Takes the size and the samples from the file to resume; what the command
@@ -94,17 +111,17 @@ std::string figuresText(const RenderOptions& options, const RenderOutcome& outco
     return rateText(rate) + text;
 }
 
-// Writes the result (and keeps or drops the partial sum beside a PNG); the
-// files written.
+// Writes the result, `picture` (the sum, or its denoised mean), and keeps or
+// drops the partial sum beside a PNG; the files written.
 std::vector<std::string> writeOutputs(const RenderOptions& options,
                                       const std::optional<std::filesystem::path>& checkpointFile,
-                                      const RenderOutcome& outcome)
+                                      const RenderOutcome& outcome, const SumImage& picture)
 {
     std::vector<std::string> written;
     if (!options.out || outcome.sum.sampleCount == 0) {
         return written;
     }
-    writeResult(*options.out, outcome.sum, options.pngBits);
+    writeResult(*options.out, picture, options.pngBits);
     written.push_back(options.out->string());
     if (checkpointFile != options.out) {
         // A stopped run keeps its sum for --resume; a finished one needs it no more.
@@ -218,9 +235,23 @@ int runRender(RenderOptions options)
         request.checkpointSeconds = options.checkpointMinutes * 60.0;
         request.checkpoint = [&](const SumImage& sum) { writeResult(*checkpointFile, sum); };
     }
+    std::unique_ptr<denoise::FeaturePass> features;
+    if (options.denoise) {
+        features = std::make_unique<denoise::FeaturePass>(options.width, options.height);
+    }
+    request.features = features.get();
     const RenderOutcome outcome = renderer.render(request, progress);
-    const std::vector<std::string> written = writeOutputs(options, checkpointFile, outcome);
+    // A stopped run's layers may hold part of the sample it dropped, so its
+    // picture is written as rendered.
+    const bool denoising = features && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
+    double denoiseSeconds = 0.0;
+    const SumImage mean = denoising ? denoised(outcome.sum, *features, denoiseSeconds) : SumImage{};
+    const std::vector<std::string> written =
+        writeOutputs(options, checkpointFile, outcome, denoising ? mean : outcome.sum);
     reportRun(options, outcome, resumed.has_value(), written);
+    if (denoising) {
+        say(options.quiet, "Denoised in " + secondsText(denoiseSeconds));
+    }
     return outcome.end == RenderEnd::stopped ? reportStop(outcome.sum, written) : 0;
 }
 

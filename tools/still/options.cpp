@@ -239,11 +239,23 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.quiet = true;
+        } else if (arg == "--denoise") {
+            once(seen, arg);
+            reader.noValue(arg);
+            render.denoise = true;
         } else if (arg.starts_with("-")) {
             throw UsageError("unknown option \"" + std::string(arg) + "\"");
         } else {
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
+    }
+    // A sum file must stay a sum of samples that merge can add to; a resumed
+    // sum has no feature layers for the samples before it.
+    if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
+        throw UsageError("--denoise needs --out FILE.png");
+    }
+    if (render.denoise && render.resume) {
+        throw UsageError("--denoise cannot --resume: the feature layers of the samples before are not kept");
     }
     // A sample count asked for, or a render to finish, is worth any time it
     // takes; the program's own time limit applies only to a run that names
@@ -291,6 +303,8 @@ std::string usageText()
            "                       add up to one long run (default 1)\n"
            "  --out FILE.png       the average, gamma 1/2.2 (default: none)\n"
            "  --out FILE.exr       the float sum of the samples, with their range, for merge\n"
+           "  --denoise            denoise the PNG picture, guided by albedo, normal and\n"
+           "                       distance layers drawn beside the samples\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --checkpoint MINUTES save the sum so far this often, into the --out EXR or\n"
            "                       FILE.partial.exr beside a PNG (default 10; 0: never)\n"

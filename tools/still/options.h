@@ -33,6 +33,8 @@ struct RenderOptions {
     double checkpointMinutes = 10.0; // 0: never
     int pngBits = 8;
     bool quiet = false;
+    // Denoise the picture before writing it (PNG output only).
+    bool denoise = false;
 };
 
 struct MergeOptions {

@@ -284,6 +284,9 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
     const auto stopRequested = [&request] { return request.stopRequested && request.stopRequested(); };
 
     clearAccumulation();
+    if (request.features) {
+        request.features->clear();
+    }
     std::int64_t done = 0;
     if (request.resumeFrom != nullptr) {
         loadSum(*request.resumeFrom);
@@ -308,6 +311,9 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
             const double tileStart = seconds();
             glScissor(0, y, width_, tileRows);
             accumulatePass();
+            if (request.features) {
+                request.features->draw();
+            }
             glFinish();
             const double now = seconds();
             y += tileRows;

@@ -2,6 +2,7 @@
 // in scissored tiles, no present pass, the sum read back at the end.
 #pragma once
 
+#include "tools/denoise/featurePass.h"
 #include "tools/still/imageFiles/sumImage.h"
 #include "tools/still/progress.h"
 
@@ -28,6 +29,8 @@ struct RenderRequest {
     // Tiles are sized to take about this long; no single draw should run long
     // (desktop drivers reset a GPU whose draw takes more than about two seconds).
     double tileSeconds = 0.1;
+    // When given, drawn after the accumulate pass over every tile.
+    denoise::FeaturePass* features = nullptr;
 };
 
 enum class RenderEnd { allSamples, timeLimit, stopped };
