@@ -4,6 +4,7 @@
 #include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/merge.h"
@@ -69,6 +70,14 @@ SumImage loadResumed(RenderOptions& options)
         throw StillError("cannot resume " + name + ": its samples start at " + std::to_string(sum.firstSample) +
                          ", not at --first-sample " + std::to_string(options.firstSample));
     }
+    if (!sum.layers.empty() && !hasFeatureSums(sum)) {
+        throw StillError("cannot resume " + name + ": its layers are not the feature layers rezuro-still draws");
+    }
+    if (options.denoise && sum.layers.empty()) {
+        throw StillError("cannot --denoise when resuming " + name +
+                         ": it has no feature layers for its samples (written with --no-layers, or without "
+                         "--denoise beside a PNG)");
+    }
     options.width = sum.width;
     options.height = sum.height;
     options.firstSample = sum.firstSample;
@@ -85,6 +94,22 @@ std::optional<std::filesystem::path> checkpointFileFor(const RenderOptions& opti
         return std::nullopt;
     }
     return fileKindOf(*options.out) == FileKind::exr ? *options.out : partialSumFileFor(*options.out);
+}
+
+// Whether the run draws the feature layers: for the denoiser, and by default
+// into every sum file, but only on top of a resumed sum that has them.
+bool drawsFeatures(const RenderOptions& options, const std::optional<SumImage>& resumed)
+{
+    if (options.denoise) {
+        return true;
+    }
+    if (!options.layers) {
+        return false;
+    }
+    if (resumed) {
+        return !resumed->layers.empty();
+    }
+    return options.out && fileKindOf(*options.out) == FileKind::exr;
 }
 
 void say(bool quiet, const std::string& line)
@@ -236,14 +261,14 @@ int runRender(RenderOptions options)
         request.checkpoint = [&](const SumImage& sum) { writeResult(*checkpointFile, sum); };
     }
     std::unique_ptr<denoise::FeaturePass> features;
-    if (options.denoise) {
+    if (drawsFeatures(options, resumed)) {
         features = std::make_unique<denoise::FeaturePass>(options.width, options.height);
     }
     request.features = features.get();
     const RenderOutcome outcome = renderer.render(request, progress);
-    // A stopped run's layers may hold part of the sample it dropped, so its
-    // picture is written as rendered.
-    const bool denoising = features && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
+    // A stopped run has not reached the samples asked for; its picture is
+    // written as rendered, its sum kept for --resume.
+    const bool denoising = options.denoise && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
     double denoiseSeconds = 0.0;
     const SumImage mean = denoising ? denoised(outcome.sum, *features, denoiseSeconds) : SumImage{};
     const std::vector<std::string> written =

@@ -35,6 +35,9 @@ struct RenderOptions {
     bool quiet = false;
     // Denoise the picture before writing it (PNG output only).
     bool denoise = false;
+    // Draw the feature layers into the sums written (EXR, and a denoised
+    // PNG's partial sum).
+    bool layers = true;
 };
 
 struct MergeOptions {
