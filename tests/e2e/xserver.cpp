@@ -11,5 +11,6 @@ XServer::XServer(const std::string& screen)
                                      20s);
     if (!up)
         throw std::runtime_error("Xvfb did not start: " + server_->err());
-    display_ = ":" + server_->out().substr(0, server_->out().find('\n'));
+    display_ = ":";
+    display_ += server_->out().substr(0, server_->out().find('\n'));
 }
