@@ -20,9 +20,12 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time rather than linked, so dpkg-shlibdeps cannot see them: the
-# software OpenGL driver for machines without a GPU driver, and the faces the
-# painters ask for (without them the text falls back to any installed face).
+# SDL loads the GL and EGL libraries at run time (GLX on an X display, EGL with
+# no display), so dpkg-shlibdeps cannot see them: they are named here, beside
+# what it finds. Recommended: the software OpenGL driver for machines without a
+# GPU driver, and the faces the painters ask for (without them the text falls
+# back to any installed face).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libegl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, fonts-crosextra-carlito, fonts-dejavu-core")
 
 include(CPack)
