@@ -114,10 +114,32 @@ float sm(vec3 p,vec3 q){
     float k=max(0,f3(pp*100)-.5)*4;
     p.x=p.x+sin(p.y*171)*.01;
     p.z=p.z+sin(p.y*50)*.01;
+    // A step adds only where cc(p,.2,.001)<p.y*.3, which needs -.0034<p.y<.286
+    // and length(p.xz)<.087: inside the ball of radius .19 about (0,.141,0).
+    // Steps i0 to i1 are the ones that can come within .3 of that centre;
+    // the margin covers the rounding of the bound and of the 256 additions
+    // that move p (under .03 while |p|<1000 and |q|<100). Outside those
+    // limits, and for NaN, every step is taken.
+    int i0=0,i1=255;
+    vec3 o=p-vec3(0,.141,0);
+    float a=dot(q,q);
+    if(dot(o,o)<1e6&&a>1e-6&&a<1e4){
+        float tc=-dot(o,q)/a;               // closest approach along q
+        vec3 w=o+q*tc;
+        float h=(.09-dot(w,w))/a;           // squared half chord, in t
+        if(h<0)return 0;                    // no step comes near the plume
+        h=sqrt(h);
+        i0=int(clamp(floor((tc-h)/.0015),-1,256))-2;
+        i1=int(clamp(ceil((tc+h)/.0015),-1,256))+2;
+        if(i1<0||i0>255)return 0;
+    }
     float s=0;
-    for(int i=0;i<256;i++){
-        float d=cc(p,.2,.001)-p.y*.3;
-        if(d<0)s=s+k*(-d);
+    // p must reach step i0 through the same additions as the full march.
+    for(int i=0;i<=min(i1,255);i++){
+        if(i>=i0){
+            float d=cc(p,.2,.001)-p.y*.3;
+            if(d<0)s=s+k*(-d);
+        }
         p=p+q*.0015;
     }
     return s/3;
@@ -220,8 +242,11 @@ vec3 nn(vec3 p){
 vec2 is(vec3 p,vec3 q,int iii){
     float t=0,d=0,c=0,o=1.2,k=.1/u.y;
     int n=iii==0?64:32;
+    vec2 g=vec2(0,0);   // the scene at the last point evaluated
+    bool at=false;      // whether the march stopped on that point
     while(n>0){
-        float f=h(p+q*t).x;
+        g=h(p+q*t);
+        float f=g.x;
         float r=abs(f);
         bool over=o>1&&r+c<d;
         if(over){
@@ -230,11 +255,16 @@ vec2 is(vec3 p,vec3 q,int iii){
         }else d=o*f;
         c=r;
         float e=r/t;   // t = 0 on the first pass: infinite or NaN, never below k
-        if(!over&&e<k||t>24)break;
+        if(!over&&e<k||t>24){
+            at=true;
+            break;
+        }
         t=t+d;
         n--;
     }
-    return vec2(t,h(p+q*t).y);
+    // Stopped on an evaluated point, the material is known (and w1, w2 are
+    // already that point's); after the last advance it is looked up.
+    return vec2(t,at?g.y:h(p+q*t).y);
 }
 
 // Per-pixel hash in 0..1 of weights p and seed d.
