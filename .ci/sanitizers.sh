@@ -25,10 +25,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j 2
 
-# The slow unwinder walks through the GL driver's code, which has no frame
-# pointers: without it the driver's leaks have two-frame stacks that no
-# suppression can name.
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
+# Stacks are taken with the fast unwinder: the slow one deadlocks in libgcc's
+# unwinder when LLVM (llvmpipe's shader compiler) registers its frames.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$root/.ci/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CI=${CI:-true}
