@@ -11,5 +11,7 @@ XServer::XServer(const std::string& screen)
                                      20s);
     if (!up)
         throw std::runtime_error("Xvfb did not start: " + server_->err());
-    display_ = ":" + server_->out().substr(0, server_->out().find('\n'));
+    const std::string& out = server_->out();
+    // A char, not ":": GCC 12 at -O2 warns falsely (-Wrestrict) on the string.
+    display_ = ':' + out.substr(0, out.find('\n'));
 }
