@@ -4,13 +4,23 @@
 
 namespace platform {
 
-// Initialises SDL video once (choosing the offscreen driver when there is no
-// display, and asking Mesa for its 4.6 compatibility context). Returns false,
-// with the reason on standard error, when video cannot start.
+// Initialises SDL video once (asking Mesa for its 4.6 compatibility context).
+// SDL_VIDEODRIVER, when set, chooses the driver; otherwise only drivers with
+// a real display are tried, unless allowOffscreenVideo was called. Returns
+// false when video cannot start; the reason is on standard error, except for
+// a missing display, which explainMissingDisplay tells.
 bool ensureVideo();
 // True once ensureVideo has succeeded.
 bool videoReady();
 // True when SDL runs on its offscreen driver (no display at all).
 bool offscreenVideo();
+// True once ensureVideo has failed for want of a display.
+bool displayMissing();
+// Says once on standard error that no display was found, and what renders
+// the picture without one.
+void explainMissingDisplay();
+// From now on, with no display and no driver chosen, video starts on SDL's
+// offscreen driver instead of failing.
+void allowOffscreenVideo();
 
 } // namespace platform

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <platformHeadless.h>
+#endif
+
 namespace still {
 namespace {
 
@@ -13,6 +17,10 @@ constexpr const char* windowClass = "rezuroStill";
 
 HiddenGlContext::HiddenGlContext()
 {
+#ifndef _WIN32
+    // Drawing goes to framebuffer objects only: a display is welcome, not needed.
+    platformAllowOffscreenVideo();
+#endif
     instance_ = GetModuleHandleA(nullptr);
     WNDCLASSA wc{};
     wc.style = CS_OWNDC;
