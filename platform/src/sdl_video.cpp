@@ -18,12 +18,6 @@ bool offscreen = false;
 bool missingDisplay = false;
 bool offscreenAllowed = false;
 
-bool hasVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 bool headlessDriver(const char* name)
 {
     return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
@@ -53,6 +47,12 @@ bool startVideo(const char* drivers)
 }
 
 } // namespace
+
+bool hasVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
 
 bool ensureVideo()
 {
@@ -108,9 +108,11 @@ void explainMissingDisplay()
     if (told || !displayMissing())
         return;
     told = true;
-    const char* display = std::getenv("DISPLAY");
     if (hasVariable("DISPLAY"))
-        std::fprintf(stderr, "rezuro: no display found: cannot reach the display \"%s\".\n", display);
+        std::fprintf(stderr, "rezuro: no display found: cannot reach the display \"%s\".\n", std::getenv("DISPLAY"));
+    else if (hasVariable("WAYLAND_DISPLAY"))
+        std::fprintf(stderr, "rezuro: no display found: cannot reach the Wayland display \"%s\".\n",
+                     std::getenv("WAYLAND_DISPLAY"));
     else
         std::fprintf(stderr, "rezuro: no display found: DISPLAY is not set.\n");
     std::fprintf(stderr, "rezuro: without a display, rezuro-still renders the picture to a file, for example "

@@ -4,6 +4,9 @@
 
 namespace platform {
 
+// True when the environment variable is set and not empty.
+bool hasVariable(const char* name);
+
 // Initialises SDL video once (asking Mesa for its 4.6 compatibility context).
 // SDL_VIDEODRIVER, when set, chooses the driver; otherwise only drivers with
 // a real display are tried, unless allowOffscreenVideo was called. Returns

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,8 +92,9 @@ void killChildProcesses()
         std::istringstream rest(line.substr(end + 1));
         std::string state, parent;
         rest >> state >> parent;
-        if (parent == self)
-            kill(static_cast<pid_t>(std::stol(entry.path().filename().string())), SIGKILL);
+        const pid_t child = static_cast<pid_t>(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+        if (parent == self && child > 0)
+            kill(child, SIGKILL);
     }
 }
 

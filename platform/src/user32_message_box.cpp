@@ -16,21 +16,15 @@
 
 namespace {
 
-bool hasVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 // Why no box can appear at all, or empty when one may.
 std::string noBoxReason()
 {
-    if (hasVariable("SDL_VIDEODRIVER")) {
+    if (platform::hasVariable("SDL_VIDEODRIVER")) {
         const std::string driver = std::getenv("SDL_VIDEODRIVER");
         if (driver == "offscreen" || driver == "dummy")
             return "SDL_VIDEODRIVER=" + driver + " shows nothing on a screen";
     }
-    if (platform::displayMissing() || (!hasVariable("DISPLAY") && !hasVariable("WAYLAND_DISPLAY")))
+    if (platform::displayMissing() || (!platform::hasVariable("DISPLAY") && !platform::hasVariable("WAYLAND_DISPLAY")))
         return "no display found";
     return "";
 }

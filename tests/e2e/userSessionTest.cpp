@@ -211,7 +211,14 @@ TEST_F(UserSessionTest, SecondSignalEndsTheRunAtOnce)
         XServer x("1920x1080x24");
         Process program({REZURO_PROGRAM}, onDisplay(x));
         ASSERT_TRUE(program.waitFor(renderingStarted, startUpTimeout)) << program.out() << program.err();
-        EXPECT_EQ(pointerVisible(x.display()), false);
+        // The window is mapped, and the pointer over it hidden, soon after.
+        bool hidden = false;
+        for (int attempt = 0; attempt < 20 && !hidden; ++attempt) {
+            hidden = pointerVisible(x.display()) == false;
+            if (!hidden)
+                std::this_thread::sleep_for(500ms);
+        }
+        EXPECT_TRUE(hidden) << "the pointer shows over the render window";
 
         program.signal(c.first);
         EXPECT_TRUE(program.waitFor([](const std::string&, const std::string& err) { return err == stopSoonNotice; },
