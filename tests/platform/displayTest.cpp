@@ -100,12 +100,18 @@ TEST(DisplayModes, FullscreenPopupTakesTheChangedModeAndGivesItBack)
     EXPECT_FALSE(covering.handle()->fullscreen);
 }
 
-// Run under Xvfb with one 1920 x 1080 screen of depth 24 (see CMakeLists.txt).
+// The RealDisplay tests run under Xvfb with one 1920 x 1080 screen of depth
+// 24 (see CMakeLists.txt).
+bool onFullHdXScreen()
+{
+    // Asking for the size starts video, which offscreen() looks at.
+    const bool fullHd = GetSystemMetrics(SM_CXSCREEN) == 1920 && GetSystemMetrics(SM_CYSCREEN) == 1080;
+    return fullHd && !offscreen();
+}
+
 TEST(RealDisplay, DepthTwentyFourScreenTakesThirtyTwoBitModeOfItsOwnSizeOnly)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (offscreen() || width != 1920 || height != 1080)
+    if (!onFullHdXScreen())
         GTEST_SKIP() << "needs an X screen of 1920 x 1080";
     DEVMODEA other = modeOf(1280, 720, 32);
     EXPECT_EQ(ChangeDisplaySettingsA(&other, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
@@ -127,9 +133,7 @@ TEST(RealDisplay, DepthTwentyFourScreenTakesThirtyTwoBitModeOfItsOwnSizeOnly)
 // mode change cannot be seen under Xvfb, so look at the calls.
 TEST(RealDisplay, RestoreAtOnceFromAnotherThreadLeavesFullscreenAndShowsThePointer)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (offscreen() || width != 1920 || height != 1080)
+    if (!onFullHdXScreen())
         GTEST_SKIP() << "needs an X screen of 1920 x 1080";
     DEVMODEA mode = modeOf(1920, 1080, 32);
     ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
