@@ -1,7 +1,6 @@
 // SDL video start-up: driver choice, hints and the Mesa version overrides.
 #include "sdl_video.h"
 
-#include <platformHeadless.h>
 
 #include <SDL.h>
 
@@ -15,8 +14,8 @@ namespace {
 
 bool started = false;
 bool offscreen = false;
+bool failed = false;
 bool missingDisplay = false;
-bool offscreenAllowed = false;
 
 bool headlessDriver(const char* name)
 {
@@ -58,7 +57,7 @@ bool ensureVideo()
 {
     if (started)
         return true;
-    if (missingDisplay && !offscreenAllowed)
+    if (failed)
         return false;
 
     // Mesa reads these when it creates its first screen; llvmpipe then offers
@@ -81,13 +80,16 @@ bool ensureVideo()
             std::fprintf(stderr, "rezuro platform: cannot start video: %s\n", SDL_GetError());
     } else {
         ok = startVideo(displayDrivers().c_str());
-        missingDisplay = !ok;
-        if (!ok && offscreenAllowed) {
+        if (!ok) {
+            // Hidden windows and GL contexts (a tool's, a test's) still work;
+            // ensureDisplay refuses what would have to be seen.
+            missingDisplay = true;
             ok = startVideo("offscreen");
             if (!ok)
                 std::fprintf(stderr, "rezuro platform: cannot start video: %s\n", SDL_GetError());
         }
     }
+    failed = !ok;
     if (!ok)
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -100,13 +102,17 @@ bool videoReady() { return started; }
 
 bool offscreenVideo() { return started && offscreen; }
 
-bool displayMissing() { return missingDisplay && !started; }
+bool displayMissing() { return missingDisplay; }
 
-void explainMissingDisplay()
+bool ensureDisplay()
 {
+    if (!ensureVideo())
+        return false;
+    if (!missingDisplay)
+        return true;
     static bool told = false;
-    if (told || !displayMissing())
-        return;
+    if (told)
+        return false;
     told = true;
     if (hasVariable("DISPLAY"))
         std::fprintf(stderr, "rezuro: no display found: cannot reach the display \"%s\".\n", std::getenv("DISPLAY"));
@@ -117,10 +123,7 @@ void explainMissingDisplay()
         std::fprintf(stderr, "rezuro: no display found: DISPLAY is not set.\n");
     std::fprintf(stderr, "rezuro: without a display, rezuro-still renders the picture to a file, for example "
                          "`rezuro-still --out rezuro.png` (scripts/run.sh does that by itself).\n");
+    return false;
 }
 
-void allowOffscreenVideo() { offscreenAllowed = true; }
-
 } // namespace platform
-
-void platformAllowOffscreenVideo() { platform::allowOffscreenVideo(); }

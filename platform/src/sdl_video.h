@@ -8,22 +8,21 @@ namespace platform {
 bool hasVariable(const char* name);
 
 // Initialises SDL video once (asking Mesa for its 4.6 compatibility context).
-// SDL_VIDEODRIVER, when set, chooses the driver; otherwise only drivers with
-// a real display are tried, unless allowOffscreenVideo was called. Returns
-// false when video cannot start; the reason is on standard error, except for
-// a missing display, which explainMissingDisplay tells.
+// SDL_VIDEODRIVER, when set, chooses the driver; otherwise the drivers of a
+// real display are tried, and with none to reach, SDL's offscreen driver
+// serves hidden windows and GL contexts. Returns false, with the reason on
+// standard error, when video cannot start at all.
 bool ensureVideo();
+// ensureVideo, for what must be seen (a display mode, a visible window):
+// false, and once on standard error that no display was found and what
+// renders the picture without one, when video runs offscreen for want of a
+// display rather than by choice.
+bool ensureDisplay();
+// True once video runs, not by choice, where no one can see it.
+bool displayMissing();
 // True once ensureVideo has succeeded.
 bool videoReady();
 // True when SDL runs on its offscreen driver (no display at all).
 bool offscreenVideo();
-// True once ensureVideo has failed for want of a display.
-bool displayMissing();
-// Says once on standard error that no display was found, and what renders
-// the picture without one.
-void explainMissingDisplay();
-// From now on, with no display and no driver chosen, video starts on SDL's
-// offscreen driver instead of failing.
-void allowOffscreenVideo();
 
 } // namespace platform

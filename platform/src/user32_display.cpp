@@ -118,10 +118,8 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
         leaveFullscreen();
         return DISP_CHANGE_SUCCESSFUL;
     }
-    if (!platform::ensureVideo()) {
-        platform::explainMissingDisplay();
+    if (!platform::ensureDisplay())
         return DISP_CHANGE_FAILED;
-    }
 
     const platform::ScreenSize current = platform::screenSize();
     const int width = (mode->dmFields & DM_PELSWIDTH) ? static_cast<int>(mode->dmPelsWidth) : current.width;

@@ -209,12 +209,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     const WindowClass* c = findClass(className);
-    if (c == nullptr)
+    // A window that is to be seen needs a display; a hidden one does not.
+    if (c == nullptr || !((style & WS_VISIBLE) ? platform::ensureDisplay() : platform::ensureVideo()))
         return nullptr;
-    if (!platform::ensureVideo()) {
-        platform::explainMissingDisplay();
-        return nullptr;
-    }
 
     auto record = std::make_unique<HWND__>();
     HWND window = record.get();

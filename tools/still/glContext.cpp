@@ -4,10 +4,6 @@
 
 #include <string>
 
-#ifndef _WIN32
-#include <platformHeadless.h>
-#endif
-
 namespace still {
 namespace {
 
@@ -17,10 +13,6 @@ constexpr const char* windowClass = "rezuroStill";
 
 HiddenGlContext::HiddenGlContext()
 {
-#ifndef _WIN32
-    // Drawing goes to framebuffer objects only: a display is welcome, not needed.
-    platformAllowOffscreenVideo();
-#endif
     instance_ = GetModuleHandleA(nullptr);
     WNDCLASSA wc{};
     wc.style = CS_OWNDC;
