@@ -47,3 +47,8 @@ PROC lookUpEntryPoint(const char* name)
     }
     return address;
 }
+
+const char* firstMissingEntryPoint()
+{
+    return reportedCount > 0 ? reportedNames[0] : nullptr;
+}

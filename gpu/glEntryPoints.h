@@ -57,6 +57,10 @@ typedef void(APIENTRY* GlUniform1iFn)(GLint location, GLint v0);
 // it; a missing name is reported (once per name) and the quit message posted.
 PROC lookUpEntryPoint(const char* name);
 
+// The first name reported missing, or null while the driver has offered every
+// name looked up.
+const char* firstMissingEntryPoint();
+
 // What a missing entry point is replaced with: same signature, does nothing,
 // returns zero.
 template <typename Fn>

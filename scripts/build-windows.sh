@@ -3,6 +3,8 @@
 # them, rezuro-still.exe and the Wine checks' rezuro-texture-dump.exe) with
 # MinGW-w64 into build-win, then checks that each
 # .exe is a console program that needs no DLL beyond the system's own.
+# The tools' image libraries (zlib, libpng, OpenEXR) come from
+# scripts/build-windows-deps.sh, built once and cached.
 # Usage: scripts/build-windows.sh [build dir]      (default: <repo>/build-win)
 # Environment: JOBS (default 2), BUILD_TYPE (default RelWithDebInfo),
 #              REZURO_TOOLS=OFF to leave the tools out,
@@ -26,9 +28,17 @@ for t in "${tools[@]}"; do
     command -v "$t" >/dev/null || fail "$t not found"
 done
 
+# The image libraries of the tools, cross-built once and cached; what an earlier
+# configure found is forgotten, as the cached prefix may have moved.
+deps=
+if [[ "${REZURO_TOOLS:-ON}" != OFF ]]; then
+    deps=$(timeout 1800 "$root/scripts/build-windows-deps.sh") || fail "could not build the image libraries"
+fi
+
 mkdir -p "$build"
 timeout 300 cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_FIND_ROOT_PATH="$deps" \
+    -U 'ZLIB_*' -U 'PNG_*' -U Imath_DIR -U OpenEXR_DIR \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DREZURO_TESTS=OFF -DREZURO_TOOLS="${REZURO_TOOLS:-ON}" >"$build/configure.log" 2>&1 \
     || { tail -n 40 "$build/configure.log"; fail "cmake configure (log: $build/configure.log)"; }

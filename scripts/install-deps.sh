@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing rezuro need, skipping
 # those already present. Runs apt as root, through sudo when not root.
-# Usage: scripts/install-deps.sh [--windows]   (--windows adds MinGW-w64 and Wine)
+# Usage: scripts/install-deps.sh [--windows | --benchmarks]
+#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons)
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libx11-dev libxfixes-dev libgl-dev libgl1-mesa-dri libfreetype-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libopenexr-dev
-    glslang-tools xvfb xdotool x11-utils x11-apps imagemagick
+    glslang-tools xvfb xdotool x11-utils x11-apps imagemagick parallel
     fonts-crosextra-carlito fonts-dejavu-core
 )
 if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 fi
+if [[ "${1:-}" == "--benchmarks" ]]; then packages+=(libopencv-imgproc-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

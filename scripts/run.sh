@@ -21,4 +21,4 @@ samples=${REZURO_SAMPLES:-48}
 echo "No display found: rendering a ${size} still with ${samples} samples per pixel to rezuro.png"
 build/tools/still/rezuro-still --size "$size" --samples "$samples" --seconds 600 --out rezuro.png
 echo "Wrote $(pwd)/rezuro.png"
-echo "For the full picture: build/tools/still/rezuro-still --size 1920x1080 --samples 512 --seconds 1e9 --out rezuro-full.png"
+echo "For the full picture: build/tools/still/rezuro-still --size 1920x1080 --samples 512 --out rezuro-full.png"

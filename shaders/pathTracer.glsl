@@ -114,10 +114,32 @@ float sm(vec3 p,vec3 q){
     float k=max(0,f3(pp*100)-.5)*4;
     p.x=p.x+sin(p.y*171)*.01;
     p.z=p.z+sin(p.y*50)*.01;
+    // A step adds only where cc(p,.2,.001)<p.y*.3, which needs -.0034<p.y<.286
+    // and length(p.xz)<.087: inside the ball of radius .19 about (0,.141,0).
+    // Steps i0 to i1 are the ones that can come within .3 of that centre;
+    // the margin covers the rounding of the bound and of the 256 additions
+    // that move p (under .03 while |p|<1000 and |q|<100). Outside those
+    // limits, and for NaN, every step is taken.
+    int i0=0,i1=255;
+    vec3 o=p-vec3(0,.141,0);
+    float a=dot(q,q);
+    if(dot(o,o)<1e6&&a>1e-6&&a<1e4){
+        float tc=-dot(o,q)/a;               // closest approach along q
+        vec3 w=o+q*tc;
+        float h=(.09-dot(w,w))/a;           // squared half chord, in t
+        if(h<0)return 0;                    // no step comes near the plume
+        h=sqrt(h);
+        i0=int(clamp(floor((tc-h)/.0015),-1,256))-2;
+        i1=int(clamp(ceil((tc+h)/.0015),-1,256))+2;
+        if(i1<0||i0>255)return 0;
+    }
     float s=0;
-    for(int i=0;i<256;i++){
-        float d=cc(p,.2,.001)-p.y*.3;
-        if(d<0)s=s+k*(-d);
+    // p must reach step i0 through the same additions as the full march.
+    for(int i=0;i<=min(i1,255);i++){
+        if(i>=i0){
+            float d=cc(p,.2,.001)-p.y*.3;
+            if(d<0)s=s+k*(-d);
+        }
         p=p+q*.0015;
     }
     return s/3;
@@ -220,8 +242,11 @@ vec3 nn(vec3 p){
 vec2 is(vec3 p,vec3 q,int iii){
     float t=0,d=0,c=0,o=1.2,k=.1/u.y;
     int n=iii==0?64:32;
+    vec2 g=vec2(0,0);   // the scene at the last point evaluated
+    bool at=false;      // whether the march stopped on that point
     while(n>0){
-        float f=h(p+q*t).x;
+        g=h(p+q*t);
+        float f=g.x;
         float r=abs(f);
         bool over=o>1&&r+c<d;
         if(over){
@@ -230,11 +255,16 @@ vec2 is(vec3 p,vec3 q,int iii){
         }else d=o*f;
         c=r;
         float e=r/t;   // t = 0 on the first pass: infinite or NaN, never below k
-        if(!over&&e<k||t>24)break;
+        if(!over&&e<k||t>24){
+            at=true;
+            break;
+        }
         t=t+d;
         n--;
     }
-    return vec2(t,h(p+q*t).y);
+    // Stopped on an evaluated point, the material is known (and w1, w2 are
+    // already that point's); after the last advance it is looked up.
+    return vec2(t,at?g.y:h(p+q*t).y);
 }
 
 // Per-pixel hash in 0..1 of weights p and seed d.
@@ -256,6 +286,25 @@ vec3 cd(vec3 n,float e){
     return r*cos(a)*t+r*sin(a)*cross(n,t)+sqrt(1-d)*n;
 }
 
+// Surface colour of material id at the point hit: the material's colour, or
+// the wood, label and wall band patterns. Reads the wood values w1 and w2 of
+// the last scene evaluation (nn leaves those of the hit point's neighbour).
+vec3 co(int id,vec3 hit){
+    vec3 s=sf[id].c;
+    if(id==4)
+        s=.2*mix(vec3(.5,.15,.025),vec3(.75,.3,.1)*2,w2*.25+.75)*(w2*.2+.8);
+    else if(id==3)
+        s=texture(lb,vec2(hit.x*9+.3,hit.z*9+.2)).rgb;
+    else if(id==7&&hit.y<-.95&&hit.y>-.96&&hit.x>-4.605&&hit.z<4.695)
+        s=texture(lb,vec2(hit.z*9+.4,hit.y*9+.71)).rgb;   // side band
+    else if(id==2){
+        float g=f3(hit*vec3(20,4,4));   // blend weight, unclamped
+        s=mix(s,mix(vec3(.5,.15,.025),vec3(1.5,.6,.2),w1*.25+.75)*(w1*.2+.8),g*g);
+    }else if(id==1&&hit.y<-2&&hit.y>-2.19)
+        s=vec3(.76,.9,.44);                                // wall band
+    return s;
+}
+
 // One path from p along the unit direction v, at most eight segments;
 // returns the emitter's colour times the surface colours met, or black.
 vec3 pt(vec3 p,vec3 v){
@@ -266,18 +315,7 @@ vec3 pt(vec3 p,vec3 v){
         int id=int(t.y);
         vec3 hit=p+v*t.x;
         vec3 n=nn(hit);
-        vec3 s=sf[id].c;
-        if(id==4)
-            s=.2*mix(vec3(.5,.15,.025),vec3(.75,.3,.1)*2,w2*.25+.75)*(w2*.2+.8);
-        else if(id==3)
-            s=texture(lb,vec2(hit.x*9+.3,hit.z*9+.2)).rgb;
-        else if(id==7&&hit.y<-.95&&hit.y>-.96&&hit.x>-4.605&&hit.z<4.695)
-            s=texture(lb,vec2(hit.z*9+.4,hit.y*9+.71)).rgb;   // side band
-        else if(id==2){
-            float g=f3(hit*vec3(20,4,4));   // blend weight, unclamped
-            s=mix(s,mix(vec3(.5,.15,.025),vec3(1.5,.6,.2),w1*.25+.75)*(w1*.2+.8),g*g);
-        }else if(id==1&&hit.y<-2&&hit.y>-2.19)
-            s=vec3(.76,.9,.44);                                // wall band
+        vec3 s=co(id,hit);
         float sv=sm(p,v);
         s=mix(s,.5*vec3(.5,.5,.55)*sv,min(1,sv));
         if(sf[id].e>0)return a*s;
@@ -291,4 +329,30 @@ vec3 pt(vec3 p,vec3 v){
         a=a*s;
     }
     return vec3(0,0,0);
+}
+
+// The camera's axes for the eye at e: right, up, forward (towards the table).
+mat3 cb(vec3 e){
+    vec3 ww=normalize(vec3(-8.5,-4.1,10.5)-e);
+    vec3 uu=normalize(cross(vec3(0,1,0),ww));
+    vec3 vv=normalize(cross(ww,uu));
+    return mat3(uu,vv,ww);
+}
+
+// The jittered thin-lens camera ray of this pixel and sample: origin ro,
+// direction rd (not normalised).
+void cm(out vec3 ro,out vec3 rd){
+    // The same two numbers jitter the sample in the pixel and pick the lens point.
+    vec2 ns=r2(vec3(uv,fs));
+    vec2 uv2=(2*(gl_FragCoord.xy+ns)-u.xy)/u.y;
+    ro=vec3(-4.35,-.65,4.2);
+    mat3 b=cb(ro);
+    vec3 uu=b[0],vv=b[1],ww=b[2];
+    vec3 er=normalize(vec3(uv2,12));
+    rd=er.x*uu+er.y*vv+er.z*ww;
+    vec3 go=.005*vec3(2*ns.x-1,2*ns.y-1,0);    // lens point, camera space
+    vec3 gd=normalize(er*.63-go);              // towards the focal point
+    ro=ro+go.x*uu+go.y*vv;
+    // Only the sideways part of gd is added to the screen direction.
+    rd=rd+gd.x*uu+gd.y*vv;
 }

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <regex>
 
 #include "sceneFrames.h"
 #include "shaderProbe.h"
+#include "shaders/reference/shaderVariant.h"
 
 namespace {
 
@@ -195,6 +199,79 @@ TEST_F(Integrator, SmokeIsTheDensityTimesThePlumeDepthsMet)
     EXPECT_GT(dense, 2) << "too few starts with smoke to tell";
 }
 
+TEST_F(Integrator, SmokeMarchMatchesTheFull256StepMarchBitForBit)
+{
+    // sm visits only the steps that can reach the plume; the full march
+    // beside it in the same program must give the very same bits.
+    // The copy's argument q is renamed: q is a macro of the library by now.
+    const std::string fullMarch = std::regex_replace(
+        shaderVariant::renamedFunction(smokeFullMarchSource, "sm", "smFull"), std::regex("\\bq\\b"), "dir");
+    const std::string main = fullMarch +
+                             "void main(){vec3 o=arg(0).xyz,v=arg(1).xyz;c=vec3(sm(o,v),smFull(o,v),0);}";
+    const D3 plume{-4.65, -1, 4.6};
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    auto direction = [&] {
+        D3 q;
+        do
+            q = {unit(random), unit(random), unit(random)};
+        while (dot(q, q) > 1 || dot(q, q) < 1e-4);
+        return normalize(q);
+    };
+    struct Group {
+        const char* what;
+        bool someMeetSmoke;
+        std::vector<std::pair<D3, D3>> segments; // origin, q
+    };
+    Group groups[] = {{"stretch starting near the plume", true, {}},
+                      {"passing the plume's edge", true, {}},
+                      {"anywhere in the room", false, {}},
+                      {"q shorter than one, as cd gives", true, {}},
+                      {"degenerate", true, {}}};
+    for (int k = 0; k < 600; k++) {
+        const D3 q = direction();
+        const D3 start{0.4 * unit(random), 0.15 + 0.4 * unit(random), 0.4 * unit(random)};
+        groups[0].segments.push_back({plume + start - 0.4 * q, q});
+        // Closest approach to the plume's axis 0.05 to 0.35 away, somewhere
+        // inside the stretch, so the bound's edge is crossed both ways.
+        D3 side = cross(q, direction());
+        side = (0.2 + 0.15 * unit(random)) * normalize(side);
+        const D3 closest = plume + D3{0, 0.14 + 0.14 * unit(random), 0} + side;
+        groups[1].segments.push_back({closest - (0.4 + 0.19 + 0.2 * unit(random)) * q, q});
+        groups[2].segments.push_back({{9 * unit(random), 4 * unit(random), 9 * unit(random)}, q});
+        groups[3].segments.push_back({plume + start - 0.4 * q, (0.87 + 0.13 * std::fabs(unit(random))) * q});
+    }
+    groups[4].segments = {
+        {plume + D3{0, 0.1, 0}, {0, 0, 0}},        // q = 0 inside: every step adds
+        {plume + D3{1, 0.1, 0}, {0, 0, 0}},        // q = 0 outside
+        {plume + D3{0, 0.1, 0}, {1e-4, 0, 0}},     // too short for the bound
+        {plume + D3{0, -0.4, 0}, {0, 1, 0}},       // straight up the axis
+        {plume + D3{0, 0.6, 0}, {0, -1, 0}},       // and down it
+        {plume + D3{0, 0.1, -1e5}, {0, 0, 1}},     // from far away
+        {plume + D3{0, 0.1, -60}, {0, 0, 150}},    // a step far longer than the plume
+        {plume + D3{0.0005, 0.1, -0.5}, {0, 0, 1}} // through the axis
+    };
+    std::vector<std::vector<Vec4>> inputs;
+    for (const Group& group : groups)
+        for (const auto& [origin, q] : group.segments)
+            inputs.push_back({v4(origin), v4(q)});
+    const auto out = probe::run(main, inputs);
+
+    size_t k = 0;
+    for (const Group& group : groups) {
+        int withSmoke = 0;
+        for (size_t i = 0; i < group.segments.size(); i++, k++) {
+            withSmoke += out[k][1] > 0;
+            ASSERT_EQ(std::memcmp(&out[k][0], &out[k][1], sizeof(float)), 0)
+                << group.what << " " << i << ": " << out[k][0] << " against the full march's " << out[k][1];
+        }
+        if (group.someMeetSmoke) {
+            EXPECT_GT(withSmoke, 0) << group.what << ": no segment meets smoke";
+        }
+    }
+    EXPECT_GT(out[inputs.size() - 8][1], 0.0f) << "q = 0 inside the plume";
+}
+
 // The camera of the program's main, computed on the CPU from its constants.
 struct CameraRay {
     D3 origin, direction;
@@ -227,9 +304,16 @@ std::vector<Vec3> entryShows(const std::string& expression, int pixels, float fr
                       probe::Uniforms{float(pixels), 9, frame});
 }
 
+// One of the camera's axes (0 right, 1 up, 2 forward) at the unshifted eye.
+std::string eyeAxis(int axis)
+{
+    return "cb(vec3(-4.35,-.65,4.2))[" + std::to_string(axis) + "]";
+}
+
 TEST_F(Integrator, CameraAxes)
 {
-    const auto ww = entryShows("ww", 1, 1)[0], uu = entryShows("uu", 1, 1)[0], vv = entryShows("vv", 1, 1)[0];
+    const auto ww = entryShows(eyeAxis(2), 1, 1)[0], uu = entryShows(eyeAxis(0), 1, 1)[0],
+               vv = entryShows(eyeAxis(1), 1, 1)[0];
     const Vec3 expected[] = {{-0.500f, -0.416f, 0.759f}, {0.835f, 0, 0.550f}, {-0.229f, 0.909f, 0.347f}};
     const Vec3 got[] = {ww, uu, vv};
     for (int axis = 0; axis < 3; axis++)
@@ -241,7 +325,7 @@ TEST_F(Integrator, CameraRayJitterLensAndSidewaysComponents)
 {
     const int pixels = 16;
     for (float frame : {1.0f, 7.0f}) {
-        const auto ns = entryShows("vec3(ns,0)", pixels, frame);
+        const auto ns = entryShows("vec3(r2(vec3(uv,fs)),0)", pixels, frame);
         const auto origins = entryShows("o", pixels, frame);
         const auto directions = entryShows("d", pixels, frame);
         for (int k = 0; k < pixels; k++) {

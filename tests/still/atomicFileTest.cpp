@@ -4,23 +4,66 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+using stilltest::failureOf;
+
+std::string contentOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes text through writeFileAtomically.
+void writeText(const std::filesystem::path& target, const std::string& text)
+{
+    still::writeFileAtomically(target, [&](const std::filesystem::path& to) {
+        std::ofstream(to, std::ios::binary) << text;
+    });
+}
 
 TEST(StillAtomicFile, WritesAndReplacesLeavingNoTemporaryFile)
 {
     stilltest::ScratchFolder folder;
     const auto file = folder / "out.png";
-    still::writeFileAtomically(file, bytesOf("first"));
-    still::writeFileAtomically(file, bytesOf("second, longer"));
-    EXPECT_EQ(still::readWholeFile(file), bytesOf("second, longer"));
-    still::writeFileAtomically(file, {});
-    EXPECT_TRUE(still::readWholeFile(file).empty());
+    writeText(file, "first");
+    writeText(file, "second, longer");
+    EXPECT_EQ(contentOf(file), "second, longer");
+    writeText(file, "");
+    EXPECT_EQ(contentOf(file), "");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.png"});
 
     still::checkWritable(folder / "later.exr");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.png"});
+}
+
+TEST(StillAtomicFile, WritesThroughALinkAndKeepsPermissions)
+{
+    stilltest::ScratchFolder folder;
+    std::filesystem::create_directory(folder / "renders");
+    writeText(folder / "renders/final.png", "old");
+    chmod((folder / "renders/final.png").c_str(), 0600);
+    std::filesystem::create_symlink("renders/final.png", folder / "link.png");
+    std::filesystem::create_symlink("renders/new.png", folder / "dangling.png");
+
+    writeText(folder / "link.png", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
+    EXPECT_EQ(contentOf(folder / "renders/final.png"), "new");
+    struct stat written {};
+    ASSERT_EQ(stat((folder / "renders/final.png").c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0600u);
+
+    // A link to a file still to come creates that file.
+    writeText(folder / "dangling.png", "made");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling.png"));
+    EXPECT_EQ(contentOf(folder / "renders/new.png"), "made");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"dangling.png", "link.png", "renders"}));
 }
 
 TEST(StillAtomicFile, FailureLeavesNoFileBehind)
@@ -34,22 +77,54 @@ TEST(StillAtomicFile, FailureLeavesNoFileBehind)
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
         for (const bool probe : {false, true}) {
-            try {
+            const std::string text = failureOf([&, name = name] {
                 if (probe) {
                     still::checkWritable(folder / name);
                 } else {
-                    still::writeFileAtomically(folder / name, bytesOf("content"));
+                    writeText(folder / name, "content");
                 }
-                ADD_FAILURE() << "no failure";
-            } catch (const still::StillError& error) {
-                const std::string text = error.what();
-                EXPECT_NE(text.find(message), std::string::npos) << text;
-                EXPECT_NE(text.find(name), std::string::npos) << text;
-            }
+            });
+            EXPECT_NE(text.find(message), std::string::npos) << text;
+            EXPECT_NE(text.find(name), std::string::npos) << text;
             EXPECT_EQ(folder.names(), std::vector<std::string>{"taken.png"});
             EXPECT_TRUE(std::filesystem::is_empty(folder / "taken.png"));
         }
     }
+
+    // A writer that fails leaves the old file as it was.
+    writeText(folder / "kept.exr", "old");
+    EXPECT_THROW(still::writeFileAtomically(folder / "kept.exr",
+                                            [](const std::filesystem::path& to) {
+                                                std::ofstream(to) << "half";
+                                                throw still::StillError("the writer failed");
+                                            }),
+                 still::StillError);
+    EXPECT_EQ(contentOf(folder / "kept.exr"), "old");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"kept.exr", "taken.png"}));
+}
+
+// When only the last step fails, the finished file is what matters most: it
+// stays, under a name the message gives.
+TEST(StillAtomicFile, AFailedRenameKeepsTheFinishedFile)
+{
+    stilltest::ScratchFolder folder;
+    const auto target = folder / "final.exr";
+    const std::string message = failureOf([&] {
+        still::writeFileAtomically(target, [&](const std::filesystem::path& to) {
+            std::ofstream(to) << "hours of work";
+            // Something else takes the name meanwhile, so that the rename fails.
+            std::filesystem::create_directory(target);
+            std::ofstream(target / "inside") << "x";
+        });
+    });
+    EXPECT_NE(message.find("cannot replace " + target.string()), std::string::npos) << message;
+    const auto names = folder.names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "final.exr");
+    const std::string& kept = names[1];
+    EXPECT_TRUE(kept.starts_with("final.unsaved-") && kept.ends_with(".exr")) << kept;
+    EXPECT_NE(message.find("kept as " + (folder / kept).string()), std::string::npos) << message;
+    EXPECT_EQ(contentOf(folder / kept), "hours of work");
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "testFiles.h"
-#include "tools/still/atomicFile.h"
 #include "tools/still/commands.h"
 #include "tools/still/errors.h"
-#include "tools/still/exrFile.h"
-#include "tools/still/pngWriter.h"
+#include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/imageFiles/pngFile.h"
+#include "tools/still/merge.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+
 namespace {
+
+using stilltest::failureOf;
 
 using still::SumImage;
 
@@ -20,14 +25,11 @@ SumImage flat(int width, int height, std::int64_t first, std::int64_t last, floa
     image.firstSample = first;
     image.lastSample = last;
     image.sampleCount = last - first + 1;
-    image.rgb.assign(static_cast<std::size_t>(width) * height * 3, value);
+    image.rgb.assign(image.pixelCount() * 3, value);
     return image;
 }
 
-void save(const std::filesystem::path& file, const SumImage& image)
-{
-    still::writeFileAtomically(file, still::encodeExr(image));
-}
+void save(const std::filesystem::path& file, const SumImage& image) { still::writeSumExr(file, image); }
 
 TEST(StillMerge, AddsSumsAndCountsInAnyOrder)
 {
@@ -42,7 +44,7 @@ TEST(StillMerge, AddsSumsAndCountsInAnyOrder)
     options.inputs = {folder / "c.exr", folder / "a.exr", folder / "b.exr"};
     options.out = folder / "all.exr";
     options.quiet = true;
-    still::runMerge(options);
+    EXPECT_EQ(still::runMerge(options), 0);
 
     const auto merged = stilltest::readExrWithOpenExr(folder / "all.exr");
     EXPECT_EQ(merged.sampleRange, (std::pair{1, 6}));
@@ -59,28 +61,125 @@ TEST(StillMerge, AddsSumsAndCountsInAnyOrder)
     EXPECT_EQ(picture.rgb[0], 255);
     EXPECT_EQ(picture.rgb[1], 186);
     EXPECT_EQ(picture.rgb.back(), 186);
+
+    // The file of the earlier encoder joins in.
+    save(folder / "before.exr", flat(3, 2, 1, 4, 2.0f));
+    const std::filesystem::path old = std::filesystem::path(STILL_TEST_FILES) / "samples5to9-3x2-uncompressed.exr";
+    const std::vector<std::filesystem::path> withOld = {old, folder / "before.exr"};
+    const auto joined = still::mergeSumFiles(withOld, false);
+    EXPECT_EQ(joined.sum.sampleCount, 9);
+    EXPECT_FLOAT_EQ(joined.sum.rgb[0], 3.0f);
 }
 
-TEST(StillMerge, RunsWithAGapCountOnlyTheSamplesHeld)
+// (a+b)+c and a+(b+c) and a+b+c agree to float rounding, whatever the values.
+TEST(StillMerge, GroupingDoesNotMatter)
+{
+    stilltest::ScratchFolder folder;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(0.0f, 1000.0f);
+    const std::pair<int, int> ranges[] = {{1, 3}, {4, 4}, {5, 9}};
+    const char* names[] = {"a.exr", "b.exr", "c.exr"};
+    for (int i = 0; i < 3; ++i) {
+        SumImage part = flat(16, 9, ranges[i].first, ranges[i].second, 0.0f);
+        for (float& v : part.rgb) {
+            v = value(random);
+        }
+        save(folder / names[i], part);
+    }
+    const auto merge = [&](std::vector<std::filesystem::path> inputs, const std::string& out) {
+        still::MergeOptions options;
+        options.inputs = std::move(inputs);
+        options.out = folder / out;
+        options.quiet = true;
+        still::runMerge(options);
+        return stilltest::readExrWithOpenExr(folder / out);
+    };
+    merge({folder / "a.exr", folder / "b.exr"}, "ab.exr");
+    merge({folder / "b.exr", folder / "c.exr"}, "bc.exr");
+    const auto left = merge({folder / "ab.exr", folder / "c.exr"}, "ab_c.exr");
+    const auto right = merge({folder / "a.exr", folder / "bc.exr"}, "a_bc.exr");
+    const auto flatMerge = merge({folder / "c.exr", folder / "b.exr", folder / "a.exr"}, "abc.exr");
+    for (const auto* other : {&right, &flatMerge}) {
+        EXPECT_EQ(other->sampleRange, (std::pair{1, 9}));
+        EXPECT_EQ(other->sampleCount, 9);
+        ASSERT_EQ(other->rgb.size(), left.rgb.size());
+        for (std::size_t i = 0; i < left.rgb.size(); ++i) {
+            ASSERT_NEAR(other->rgb[i], left.rgb[i], 1e-6f * left.rgb[i]) << i;
+        }
+    }
+}
+
+TEST(StillMerge, GapsAreRefusedNamingTheMissingSamplesUnlessAllowed)
 {
     stilltest::ScratchFolder folder;
     save(folder / "a.exr", flat(2, 2, 1, 2, 1.0f));
-    save(folder / "b.exr", flat(2, 2, 5, 6, 1.0f));
+    save(folder / "b.exr", flat(2, 2, 10, 11, 1.0f));
+    save(folder / "c.exr", flat(2, 2, 13, 13, 1.0f));
     still::MergeOptions options;
-    options.inputs = {folder / "a.exr", folder / "b.exr"};
+    options.inputs = {folder / "a.exr", folder / "b.exr", folder / "c.exr"};
     options.out = folder / "gap.exr";
     options.quiet = true;
-    still::runMerge(options);
+    const std::string message = failureOf([&] { still::runMerge(options); });
+    EXPECT_NE(message.find("samples 3-9, 12 are in none of the files"), std::string::npos) << message;
+    EXPECT_NE(message.find("--allow-gaps"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "gap.exr"));
 
-    const SumImage merged = still::decodeExr(still::readWholeFile(folder / "gap.exr"));
+    options.allowGaps = true;
+    EXPECT_EQ(still::runMerge(options), 0);
+    const SumImage merged = still::readSumExr(folder / "gap.exr");
     EXPECT_EQ(merged.firstSample, 1);
-    EXPECT_EQ(merged.lastSample, 6);
-    EXPECT_EQ(merged.sampleCount, 4);
-    // The range now covers 3 and 4 as well: a later run of them would overlap.
-    save(folder / "c.exr", flat(2, 2, 3, 4, 1.0f));
-    options.inputs = {folder / "gap.exr", folder / "c.exr"};
-    options.out = folder / "again.exr";
-    EXPECT_THROW(still::runMerge(options), still::StillError);
+    EXPECT_EQ(merged.lastSample, 13);
+    EXPECT_EQ(merged.sampleCount, 5);
+
+    // A file with a gap inside is refused in turn, unless allowed again; the
+    // missing samples themselves would overlap its range.
+    save(folder / "d.exr", flat(2, 2, 14, 20, 1.0f));
+    options.inputs = {folder / "gap.exr", folder / "d.exr"};
+    options.out = folder / "more.exr";
+    options.allowGaps = false;
+    const std::string inside = failureOf([&] { still::runMerge(options); });
+    EXPECT_NE(inside.find("gap.exr lacks 8 of samples 1-13"), std::string::npos) << inside;
+    save(folder / "e.exr", flat(2, 2, 3, 4, 1.0f));
+    options.inputs = {folder / "gap.exr", folder / "e.exr"};
+    options.allowGaps = true;
+    EXPECT_NE(failureOf([&] { still::runMerge(options); }).find("overlap"), std::string::npos);
+}
+
+// Every header is read before any pixels: a file that is not a sum is found
+// before the damaged pixels of the file named before it are read.
+TEST(StillMerge, ChecksEveryHeaderBeforeAnyPixels)
+{
+    stilltest::ScratchFolder folder;
+    save(folder / "damaged.exr", flat(64, 32, 1, 1, 1.0f));
+    std::filesystem::resize_file(folder / "damaged.exr", std::filesystem::file_size(folder / "damaged.exr") - 40);
+    std::ofstream(folder / "text.exr") << "a note, not a picture";
+    const std::vector<std::filesystem::path> both = {folder / "damaged.exr", folder / "text.exr"};
+    const std::string message = failureOf([&] { still::mergeSumFiles(both, true); });
+    EXPECT_NE(message.find("text.exr is not a sum written by rezuro-still"), std::string::npos) << message;
+
+    const std::vector<std::filesystem::path> alone = {folder / "damaged.exr"};
+    const std::string pixels = failureOf([&] { still::mergeSumFiles(alone, true); });
+    EXPECT_NE(pixels.find("cannot read " + (folder / "damaged.exr").string()), std::string::npos) << pixels;
+}
+
+TEST(StillMerge, LayersAreAddedAndMustMatch)
+{
+    stilltest::ScratchFolder folder;
+    SumImage a = flat(2, 1, 1, 1, 1.0f);
+    a.layers = {{"albedo.R", {0.25f, 0.5f}}};
+    SumImage b = flat(2, 1, 2, 3, 1.0f);
+    b.layers = {{"albedo.R", {1.0f, 2.0f}}};
+    save(folder / "a.exr", a);
+    save(folder / "b.exr", b);
+    save(folder / "plain.exr", flat(2, 1, 4, 4, 1.0f));
+    const std::vector<std::filesystem::path> layered = {folder / "a.exr", folder / "b.exr"};
+    const auto merged = still::mergeSumFiles(layered, false);
+    ASSERT_EQ(merged.sum.layers.size(), 1u);
+    EXPECT_EQ(merged.sum.layers[0].values, (std::vector<float>{1.25f, 2.5f}));
+
+    const std::vector<std::filesystem::path> mixed = {folder / "a.exr", folder / "plain.exr"};
+    const std::string message = failureOf([&] { still::mergeSumFiles(mixed, true); });
+    EXPECT_NE(message.find("the layers differ"), std::string::npos) << message;
 }
 
 TEST(StillMerge, RefusesAndWritesNothing)
@@ -97,6 +196,7 @@ TEST(StillMerge, RefusesAndWritesNothing)
         {"one file twice", {"a.exr", "a.exr"}, {"a.exr"}, "overlap"},
         {"a PNG", {"a.exr", "picture.png"}, {"picture.png"}, "not a sum written by rezuro-still"},
         {"an EXR from elsewhere", {"foreign.exr", "a.exr"}, {"foreign.exr"}, "not a sum written by rezuro-still"},
+        {"a folder", {"a.exr", "folder.exr"}, {"folder.exr"}, "not a regular file"},
         {"a missing file", {"a.exr", "missing.exr"}, {"missing.exr"}, "cannot read"},
     };
     for (const auto& c : cases) {
@@ -106,8 +206,9 @@ TEST(StillMerge, RefusesAndWritesNothing)
         save(folder / "b.exr", flat(4, 3, 3, 4, 1.0f));
         save(folder / "overlap.exr", flat(4, 3, 4, 9, 1.0f));
         save(folder / "small.exr", flat(3, 3, 3, 4, 1.0f));
+        std::filesystem::create_directory(folder / "folder.exr");
         const std::vector<std::uint8_t> black(12, 0);
-        still::writeFileAtomically(folder / "picture.png", still::encodePng(2, 2, black));
+        still::writePng(folder / "picture.png", 2, 2, std::span<const std::uint8_t>(black));
         stilltest::ExrWriteSettings foreign;
         foreign.ourAttributes = false;
         stilltest::writeExrWithOpenExr(folder / "foreign.exr", 4, 3, std::vector<float>(36, 0.0f), foreign);
@@ -120,15 +221,10 @@ TEST(StillMerge, RefusesAndWritesNothing)
             }
             options.out = folder / out;
             options.quiet = true;
-            try {
-                still::runMerge(options);
-                ADD_FAILURE() << "merged into " << out;
-            } catch (const still::StillError& error) {
-                const std::string message = error.what();
-                EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-                for (const auto& name : c.named) {
-                    EXPECT_NE(message.find(name), std::string::npos) << message;
-                }
+            const std::string message = failureOf([&] { still::runMerge(options); });
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            for (const auto& name : c.named) {
+                EXPECT_NE(message.find(name), std::string::npos) << message;
             }
             EXPECT_EQ(folder.names(), before);
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -41,15 +42,17 @@ struct GoodRender {
 
 TEST(StillOptions, GoodRenderCommandLines)
 {
+    const double unlimited = std::numeric_limits<double>::infinity();
     const GoodRender cases[] = {
         {"", 1920, 1080, maxFrames, maxPrecalcSeconds, 1, "", "", false},
         {"--size 64x36 --samples 4 --seconds 2.5 --first-sample 3 --out a.exr --quiet", 64, 36, 4, 2.5, 3, "a.exr",
          "", true},
-        {"--size=640X360 --out=dir/x.PNG --samples=7", 640, 360, 7, maxPrecalcSeconds, 1, "dir/x.PNG", "", false},
+        // A sample count alone takes the time it needs.
+        {"--size=640X360 --out=dir/x.PNG --samples=7", 640, 360, 7, unlimited, 1, "dir/x.PNG", "", false},
         {"--dump-textures tex", 1920, 1080, maxFrames, maxPrecalcSeconds, 1, "", "tex", false},
         {"--size 1x16384 --seconds 1e-3", 1, 16384, maxFrames, 0.001, 1, "", "", false},
         // The last sample may be the last whose count a float tells apart.
-        {"--first-sample 16777215 --samples 2", 1920, 1080, 2, maxPrecalcSeconds, 16777215, "", "", false},
+        {"--first-sample 16777215 --samples 2", 1920, 1080, 2, unlimited, 16777215, "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -59,12 +62,37 @@ TEST(StillOptions, GoodRenderCommandLines)
         EXPECT_EQ(r.width, c.width);
         EXPECT_EQ(r.height, c.height);
         EXPECT_EQ(r.samples, c.samples);
-        EXPECT_DOUBLE_EQ(r.seconds, c.seconds);
+        EXPECT_EQ(r.seconds, c.seconds);
         EXPECT_EQ(r.firstSample, c.firstSample);
         EXPECT_EQ(r.out ? r.out->string() : "", c.out);
         EXPECT_EQ(r.dumpTextures ? r.dumpTextures->string() : "", c.dump);
         EXPECT_EQ(r.quiet, c.quiet);
     }
+}
+
+TEST(StillOptions, ResumeCheckpointAndDepth)
+{
+    const auto plain = parse("--out a.png").render;
+    EXPECT_EQ(plain.checkpointMinutes, 10.0);
+    EXPECT_EQ(plain.pngBits, 8);
+    EXPECT_FALSE(plain.resume);
+    EXPECT_FALSE(plain.sizeGiven);
+    EXPECT_FALSE(plain.firstSampleGiven);
+
+    const auto resumed = parse("--resume part.EXR --samples 64 --checkpoint 0.5 --png-depth 16 --out a.png").render;
+    EXPECT_EQ(resumed.resume, std::filesystem::path("part.EXR"));
+    EXPECT_EQ(resumed.checkpointMinutes, 0.5);
+    EXPECT_EQ(resumed.pngBits, 16);
+    EXPECT_EQ(parse("--resume part.exr").render.seconds, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parse("--checkpoint 0").render.checkpointMinutes, 0.0);
+    const auto given = parse("--size 8x8 --first-sample 3").render;
+    EXPECT_TRUE(given.sizeGiven);
+    EXPECT_TRUE(given.firstSampleGiven);
+
+    const auto merge = parse("merge a.exr --allow-gaps --png-depth 16 --out m.png").merge;
+    EXPECT_TRUE(merge.allowGaps);
+    EXPECT_EQ(merge.pngBits, 16);
+    EXPECT_FALSE(parse("merge a.exr --out m.png").merge.allowGaps);
 }
 
 TEST(StillOptions, MergeAndHelp)
@@ -115,6 +143,11 @@ TEST(StillOptions, BadCommandLinesSayWhatIsWrong)
         {"merge a.exr", "merge needs --out"},
         {"merge a.exr --out c.tif", "--out wants"},
         {"merge a.exr --size 2x2 --out c.png", "merge does not know the option \"--size\""},
+        {"--resume part.png", "--resume wants an .exr file"},
+        {"--checkpoint -1", "--checkpoint wants a number of minutes"},
+        {"--checkpoint soon", "--checkpoint wants"},
+        {"--png-depth 12", "--png-depth wants 8 or 16"},
+        {"merge a.exr --allow-gaps=yes --out c.png", "--allow-gaps takes no value"},
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);
@@ -133,7 +166,11 @@ TEST(StillOptions, UsageNamesEveryOptionWithItsDefault)
     const std::pair<const char*, std::string> options[] = {
         {"--size WxH", "default 1920x1080"},
         {"--samples N", "default " + std::to_string(maxFrames)},
-        {"--seconds S", "default " + std::to_string(static_cast<int>(maxPrecalcSeconds))},
+        {"--seconds S",
+         "default: no limit with --samples or --resume, else " + std::to_string(static_cast<int>(maxPrecalcSeconds))},
+        {"--checkpoint MINUTES", "default 10"},
+        {"--resume FILE.exr", "default: none"},
+        {"--png-depth BITS", "default 8"},
         {"--first-sample K", "default 1"},
         {"--out FILE.png", "default: none"},
         {"--dump-textures DIR", "default: none"},

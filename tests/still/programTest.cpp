@@ -1,50 +1,17 @@
 // The rezuro-still program as its users run it, on SDL's offscreen driver.
+#include "programRuns.h"
 #include "testFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the program in folder with the given arguments (no quoting needed),
-// with the environment's settings before it.
-ProgramRun runStill(const stilltest::ScratchFolder& folder, const std::string& args, const std::string& env = "")
-{
-    const auto out = folder.path() / "stdout.txt";
-    const auto err = folder.path() / "stderr.txt";
-    const std::string command = "cd '" + folder.path().string() + "' && " + env + " '" REZURO_STILL_PROGRAM "' " +
-                                args + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    ProgramRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = slurp(out);
-    run.err = slurp(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return run;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using stilltest::contains;
+using stilltest::ProgramRun;
+using stilltest::runStill;
 
 // One run of samples 1 to 4 and two runs of 1-2 and 3-4, merged, agree to
 // float rounding: the split changes only the order of the additions.
@@ -111,7 +78,9 @@ TEST(StillProgram, TimeLimitFinishesTheSampleInProgress)
     EXPECT_TRUE(contains(run.err, "sample 1/1000 (number 9) done after")) << run.err;
     EXPECT_TRUE(contains(run.out, "Shader prog")) << run.out;
     EXPECT_TRUE(contains(run.out, "Rendered 16x9, samples 9-9 (1) in")) << run.out;
-    EXPECT_TRUE(contains(run.out, "samples/s (pixels x samples / seconds)")) << run.out;
+    EXPECT_TRUE(contains(run.out, " samples/s (")) << run.out;
+    // The last line says that the limit, not the samples, ended the run.
+    EXPECT_TRUE(run.out.ends_with("The time limit (--seconds) ended the run: 1 of 1000 samples\n")) << run.out;
 }
 
 TEST(StillProgram, QuietPrintsNothing)
@@ -146,14 +115,18 @@ TEST(StillProgram, ExitStatusAndMessages)
         {render + "--out x.png", 1, "the path tracer shader does not build\ncompile log:\n",
          "MESA_GLSL_VERSION_OVERRIDE=450"},
         {render + "--out x.exr", 1, "no OpenGL context", "SDL_VIDEODRIVER=none-such"},
+        // Both textures are checked before either is written.
+        {"--size 8x8 --dump-textures textures", 1, "cannot write textures/lettering.png: it is a folder"},
     };
+    std::filesystem::create_directories(folder / "textures/lettering.png");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args + " " + c.env);
         const ProgramRun run = runStill(folder, c.args, c.env);
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
         EXPECT_TRUE(contains(run.err, "rezuro-still: ")) << run.err;
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"taken.png"});
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"taken.png", "textures"}));
+        EXPECT_FALSE(std::filesystem::exists(folder / "textures/label.png"));
     }
 
     const ProgramRun help = runStill(folder, "--help");

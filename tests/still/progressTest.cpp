@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -40,12 +44,19 @@ TEST(StillProgress, Texts)
     EXPECT_EQ(still::formatDuration(3600.0), "1:00:00");
 
     const ProgressFigures figures{3.0, 10, 6.0, 30.0};
-    for (const int columns : {20, 60, 80, 200}) {
-        const std::string bar = still::formatBar(figures, columns);
-        EXPECT_LT(static_cast<int>(bar.size()), std::max(columns, 60)) << bar;
-        EXPECT_NE(bar.find("3/10 samples"), std::string::npos) << bar;
-        EXPECT_NE(bar.find("0.5 samples/s"), std::string::npos) << bar;
-        EXPECT_NE(bar.find("00:14 left"), std::string::npos) << bar;
+    // Never the full width (a wrapped line scrolls at every redraw); the
+    // narrower the terminal, the fewer figures.
+    const struct {
+        int columns;
+        bool rate;
+        bool left;
+    } widths[] = {{12, false, false}, {25, false, true}, {45, true, true}, {80, true, true}, {200, true, true}};
+    for (const auto& w : widths) {
+        const std::string bar = still::formatBar(figures, w.columns);
+        EXPECT_LT(static_cast<int>(bar.size()), w.columns) << bar;
+        EXPECT_EQ(bar.find("3/10 samples") != std::string::npos, w.columns > 12) << bar;
+        EXPECT_EQ(bar.find("0.5 samples/s") != std::string::npos, w.rate) << bar;
+        EXPECT_EQ(bar.find("00:14 left") != std::string::npos, w.left) << bar;
     }
     // 3 of 10 samples weighs more than 6 of 30 seconds: 30% of the bar.
     const std::string bar = still::formatBar(figures, 80);
@@ -80,6 +91,54 @@ TEST(StillProgress, QuietAndPlainStyles)
     EXPECT_EQ(std::string(text, length),
               "sample 1/2 (number 1) done after 2.00 s, 0.5 samples/s, 00:02 left\n"
               "sample 2/2 (number 2) done after 4.00 s, 0.5 samples/s, 00:00 left\n");
+}
+
+// A terminal 50 columns wide that does not export $COLUMNS (few shells do):
+// every redraw fits, so the bar never wraps and scrolls.
+TEST(StillProgress, TheBarFitsTheTerminalItIsDrawnOn)
+{
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = 50;
+    size.ws_row = 20;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    std::FILE* terminal = fdopen(slave, "w");
+    ASSERT_NE(terminal, nullptr);
+    setenv("COLUMNS", "120", 1);
+    EXPECT_EQ(still::terminalColumns(terminal), 50);
+    {
+        still::ProgressReporter bar(still::ProgressStyle::bar, terminal, 64, 1e9, 1);
+        bar.partDone(0.5, 1.0);
+        bar.sampleDone(1, 2.0);
+        bar.sampleDone(2, 4.0);
+    }
+    std::fclose(terminal);
+    std::string shown;
+    char text[512];
+    for (ssize_t n; (n = read(master, text, sizeof text)) > 0;) {
+        shown.append(text, static_cast<std::size_t>(n));
+    }
+    close(master);
+    std::size_t redraws = 0;
+    for (std::size_t start = 0; (start = shown.find('\r', start)) != std::string::npos; ++start) {
+        const std::size_t end = shown.find_first_of("\r\n", start + 1);
+        const std::string line = shown.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        if (line.empty()) {
+            continue; // the terminal's own carriage return before a line feed
+        }
+        EXPECT_LT(line.size(), 50u) << line;
+        EXPECT_NE(line.find("samples/s"), std::string::npos) << line;
+        ++redraws;
+    }
+    EXPECT_EQ(redraws, 3u);
+
+    // Elsewhere $COLUMNS, else 80.
+    std::FILE* file = std::tmpfile();
+    EXPECT_EQ(still::terminalColumns(file), 120);
+    unsetenv("COLUMNS");
+    EXPECT_EQ(still::terminalColumns(file), 80);
+    std::fclose(file);
 }
 
 } // namespace

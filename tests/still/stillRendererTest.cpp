@@ -3,12 +3,14 @@
 // the CPU must show what the present pass shows.
 #include "gpu/framePasses.h"
 #include "gpu/renderResources.h"
+#include "platformTesting.h"
 #include "testGLContext.h"
 #include "tools/still/stillRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,8 +21,18 @@ still::RenderOutcome renderQuietly(still::StillRenderer& renderer, std::int64_t 
                                    double tileSeconds)
 {
     still::ProgressReporter quiet(still::ProgressStyle::quiet, stderr, samples, 600.0, first);
-    still::RenderRequest request{first, samples, 600.0, tileSeconds};
+    still::RenderRequest request;
+    request.firstSample = first;
+    request.samples = samples;
+    request.tileSeconds = tileSeconds;
     return renderer.render(request, quiet);
+}
+
+bool sameSums(const still::SumImage& a, const still::SumImage& b)
+{
+    return a.rgb.size() == b.rgb.size() && a.firstSample == b.firstSample && a.lastSample == b.lastSample &&
+           a.sampleCount == b.sampleCount &&
+           std::memcmp(a.rgb.data(), b.rgb.data(), a.rgb.size() * sizeof(float)) == 0;
 }
 
 TEST(StillRenderer, TilesChangeNothingAndThePictureIsThePresentPass)
@@ -70,6 +82,95 @@ TEST(StillRenderer, TilesChangeNothingAndThePictureIsThePresentPass)
     EXPECT_EQ(differ, 0);
     // The picture is not symmetric top to bottom, so the row order was tested.
     EXPECT_GT(differFlipped, width * height / 4);
+    destroyTestGLContext();
+}
+
+// A run stopped between tiles keeps exactly its complete samples, a resumed
+// run continues bit for bit, and checkpoints come at whole samples.
+TEST(StillRenderer, StopResumeAndCheckpointKeepEveryBit)
+{
+    ASSERT_TRUE(createTestGLContext(width, height));
+    still::StillRenderer renderer(width, height, true);
+    still::ProgressReporter quiet(still::ProgressStyle::quiet, stderr, 5, 600.0, 1);
+    const auto whole = renderQuietly(renderer, 4, 5, 1e-9);
+    const auto firstTwo = renderQuietly(renderer, 4, 2, 1e-9);
+
+    // Tiles of 16 rows: three a sample, so the fifth tile is in the second sample.
+    int tiles = 0;
+    still::RenderRequest stopping;
+    stopping.firstSample = 4;
+    stopping.samples = 5;
+    stopping.tileSeconds = 1e-9;
+    stopping.stopRequested = [&tiles] { return ++tiles >= 7; };
+    const auto stopped = renderer.render(stopping, quiet);
+    EXPECT_EQ(stopped.end, still::RenderEnd::stopped);
+    EXPECT_EQ(stopped.rendered, 2);
+    EXPECT_TRUE(sameSums(stopped.sum, firstTwo.sum));
+
+    std::vector<still::SumImage> checkpoints;
+    still::RenderRequest resuming;
+    resuming.firstSample = 4;
+    resuming.samples = 5;
+    resuming.resumeFrom = &stopped.sum;
+    resuming.checkpointSeconds = 1e-9;
+    resuming.checkpoint = [&checkpoints](const still::SumImage& sum) { checkpoints.push_back(sum); };
+    const auto resumed = renderer.render(resuming, quiet);
+    EXPECT_EQ(resumed.end, still::RenderEnd::allSamples);
+    EXPECT_EQ(resumed.rendered, 3);
+    EXPECT_TRUE(sameSums(resumed.sum, whole.sum));
+    // After samples 3 and 4 of 5; the last one is the result itself.
+    ASSERT_EQ(checkpoints.size(), 2u);
+    EXPECT_EQ(checkpoints[0].sampleCount, 3);
+    EXPECT_EQ(checkpoints[1].lastSample, 7);
+
+    still::RenderRequest timed;
+    timed.samples = 1000;
+    timed.seconds = 1e-9;
+    const auto cut = renderer.render(timed, quiet);
+    EXPECT_EQ(cut.end, still::RenderEnd::timeLimit);
+    EXPECT_EQ(cut.sum.sampleCount, 1);
+    destroyTestGLContext();
+}
+
+TEST(StillRenderer, SizesBeyondTheDriverNameTheLimit)
+{
+    ASSERT_TRUE(createTestGLContext(width, height));
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    try {
+        still::StillRenderer tooWide(most + 1, 8, true);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("GL_MAX_TEXTURE_SIZE of " + std::to_string(most)), std::string::npos)
+            << error.what();
+    }
+    destroyTestGLContext();
+}
+
+// Last in this file: the pipeline reports a missing name once for the life of
+// the process, so every later renderer in it would fail too.
+TEST(StillRenderer, AMissingEntryPointFailsNamingIt)
+{
+    ASSERT_TRUE(createTestGLContext(width, height));
+    still::StillRenderer renderer(width, height, true);
+    // The pipeline would go on with a stand-in that does nothing.
+    platformHideProcAddress("glUniform3f");
+    still::ProgressReporter quiet(still::ProgressStyle::quiet, stderr, 2, 600.0, 1);
+    still::RenderRequest request;
+    request.samples = 2;
+    try {
+        renderer.render(request, quiet);
+        ADD_FAILURE() << "rendered on a stand-in";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
+    }
+    try {
+        still::StillRenderer another(width, height, true);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
+    }
+    platformClearHiddenProcAddresses();
     destroyTestGLContext();
 }
 

@@ -14,9 +14,21 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace stilltest {
+
+std::string failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no failure)";
+}
 
 ScratchFolder::ScratchFolder()
 {
@@ -45,26 +57,62 @@ std::vector<std::string> ScratchFolder::names() const
     return result;
 }
 
+namespace {
+
+void onPngError(png_structp png, png_const_charp message)
+{
+    ADD_FAILURE() << "libpng: " << message;
+    png_longjmp(png, 1);
+}
+
+// libpng's low-level reader, which hands 16-bit samples over unchanged; it
+// reports errors by longjmp, so this frame holds nothing with a destructor.
+bool readRows(std::FILE* stream, RgbPicture* picture)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, stream);
+    png_read_png(png, info, PNG_TRANSFORM_SWAP_ENDIAN, nullptr);
+    EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+    picture->width = static_cast<int>(png_get_image_width(png, info));
+    picture->height = static_cast<int>(png_get_image_height(png, info));
+    picture->bits = png_get_bit_depth(png, info);
+    png_bytepp rows = png_get_rows(png, info);
+    const std::size_t rowBytes = static_cast<std::size_t>(picture->width) * 3 * (picture->bits / 8);
+    std::vector<std::uint8_t>& bytes = picture->rgb;
+    for (int y = 0; y < picture->height; ++y) {
+        bytes.insert(bytes.end(), rows[y], rows[y] + rowBytes);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+} // namespace
+
 RgbPicture readPngWithLibpng(const std::filesystem::path& file)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.string().c_str())) {
-        ADD_FAILURE() << "libpng cannot open " << file << ": " << image.message;
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+    if (stream == nullptr) {
+        ADD_FAILURE() << "cannot open " << file;
         return {};
     }
-    // The file's own format: 8-bit RGB with no alpha, no palette.
-    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << file;
-    image.format = PNG_FORMAT_RGB;
     RgbPicture picture;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << "libpng cannot read " << file << ": " << image.message;
+    const bool read = readRows(stream, &picture);
+    std::fclose(stream);
+    if (!read) {
         return {};
     }
-    EXPECT_EQ(image.warning_or_error, 0u) << file << ": " << image.message;
+    if (picture.bits == 16) {
+        // Swapped to this machine's order (little-endian, like every machine
+        // the tests run on) while reading.
+        picture.rgb16.resize(picture.rgb.size() / 2);
+        std::memcpy(picture.rgb16.data(), picture.rgb.data(), picture.rgb.size());
+        picture.rgb.clear();
+    }
     return picture;
 }
 
@@ -76,7 +124,14 @@ ExrContents readExrWithOpenExr(const std::filesystem::path& file)
     ExrContents contents;
     contents.width = window.max.x - window.min.x + 1;
     contents.height = window.max.y - window.min.y + 1;
-    contents.compression = header.compression() == Imf::NO_COMPRESSION ? "none" : "compressed";
+    contents.compression = header.compression() == Imf::NO_COMPRESSION  ? "none"
+                           : header.compression() == Imf::ZIP_COMPRESSION ? "zip"
+                                                                           : "other";
+    for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
+        contents.channels.emplace_back(channel.name());
+        contents.allFloat = contents.allFloat && channel.channel().type == Imf::FLOAT;
+    }
+    std::sort(contents.channels.begin(), contents.channels.end());
     contents.rgb.assign(static_cast<std::size_t>(contents.width) * contents.height * 3, -1.0f);
 
     Imf::FrameBuffer frame;
@@ -104,10 +159,14 @@ void writeExrWithOpenExr(const std::filesystem::path& file, int width, int heigh
                          const ExrWriteSettings& settings)
 {
     Imf::Header header(width, height);
-    header.compression() = settings.zip ? Imf::ZIP_COMPRESSION : Imf::NO_COMPRESSION;
+    header.compression() = settings.zip   ? Imf::ZIP_COMPRESSION
+                           : settings.piz ? Imf::PIZ_COMPRESSION
+                                          : Imf::NO_COMPRESSION;
     const Imf::PixelType type = settings.half ? Imf::HALF : Imf::FLOAT;
     for (const char* name : {"R", "G", "B"}) {
-        header.channels().insert(name, Imf::Channel(type));
+        if (!(settings.noBlue && std::string(name) == "B")) {
+            header.channels().insert(name, Imf::Channel(type));
+        }
     }
     std::vector<float> alpha(static_cast<std::size_t>(width) * height, 1.0f);
     if (settings.alpha) {
@@ -131,7 +190,9 @@ void writeExrWithOpenExr(const std::filesystem::path& file, int width, int heigh
     const std::size_t yStride = xStride * static_cast<std::size_t>(width);
     frame.insert("R", Imf::Slice(type, base, xStride, yStride));
     frame.insert("G", Imf::Slice(type, base + valueSize, xStride, yStride));
-    frame.insert("B", Imf::Slice(type, base + 2 * valueSize, xStride, yStride));
+    if (!settings.noBlue) {
+        frame.insert("B", Imf::Slice(type, base + 2 * valueSize, xStride, yStride));
+    }
     if (settings.alpha) {
         frame.insert("A", Imf::Slice(type, alphaBase, valueSize, valueSize * static_cast<std::size_t>(width)));
     }

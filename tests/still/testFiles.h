@@ -1,10 +1,10 @@
 // Test helpers: a scratch folder, and PNG and OpenEXR files read and written
-// with libpng and OpenEXR, so that our own encoders are checked by code we did
-// not write.
+// directly with libpng and OpenEXR, apart from the tool's own file code.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace stilltest {
+
+// What action throws, or "(no failure)".
+std::string failureOf(const std::function<void()>& action);
 
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder {
@@ -33,10 +36,13 @@ private:
 struct RgbPicture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgb; // top row first
+    int bits = 8;
+    std::vector<std::uint8_t> rgb;    // top row first, for 8 bits
+    std::vector<std::uint16_t> rgb16; // likewise, for 16 bits
 };
 
-// Read with libpng; fails the test (and returns an empty picture) on error.
+// Read with libpng as stored (RGB, 8 or 16 bits); fails the test (and returns
+// an empty picture) on error.
 RgbPicture readPngWithLibpng(const std::filesystem::path& file);
 
 struct ExrContents {
@@ -46,6 +52,8 @@ struct ExrContents {
     std::optional<std::pair<int, int>> sampleRange;
     std::optional<int> sampleCount;
     std::string compression; // "none", "zip", ...
+    std::vector<std::string> channels; // as stored, sorted
+    bool allFloat = true;              // every channel FLOAT
 };
 
 // Read with OpenEXR; throws whatever OpenEXR throws.
@@ -55,6 +63,8 @@ struct ExrWriteSettings {
     bool zip = false;                // ZIP compression instead of none
     bool half = false;               // HALF channels instead of FLOAT
     bool alpha = false;              // an A channel too
+    bool piz = false;                // PIZ compression
+    bool noBlue = false;             // no B channel
     bool ourAttributes = true;       // the sample range and count
     std::pair<int, int> sampleRange{1, 1};
     int sampleCount = 1;

@@ -139,6 +139,54 @@ TEST(DistanceField, MatchesBruteForceOnRandomPatterns)
     }
 }
 
+// The transform done plainly, one line at a time through the line buffers
+// and the line transform: what distanceField must give, however it is sped
+// up. Returns the first bytes it would write.
+std::vector<std::uint8_t> lineByLine(const std::vector<std::uint8_t>& bytes)
+{
+    for (int i = 0; i < side * side; ++i)
+        dtGrid[i] = bytes[i * 4] != 0 ? 255.0f : 0.0f;
+    for (int x = 0; x < side; ++x) {
+        loadColumn(x);
+        lowerEnvelope1D(side);
+        storeColumn(x);
+    }
+    for (int y = 0; y < side; ++y) {
+        loadRow(y);
+        lowerEnvelope1D(side);
+        storeRow(y);
+    }
+    std::vector<std::uint8_t> first(side * side);
+    for (int i = 0; i < side * side; ++i)
+        first[i] = static_cast<std::uint8_t>(static_cast<int>(dtGrid[i]));
+    return first;
+}
+
+TEST(DistanceField, SameAsTheLineByLineTransform)
+{
+    // The painted lettering, and lettering that touches the edges of the
+    // 16-column blocks and of the bitmap, beside columns and rows that hold
+    // none (those are skipped) or lettering only far away (those are not).
+    std::vector<Bitmap> bitmaps(2);
+    const auto* painted = static_cast<const std::uint8_t*>(paintLetteringTexture());
+    ASSERT_NE(painted, nullptr);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            bitmaps[0].first(x, y) = painted[(y * side + x) * 4];
+    for (const auto& [x, y] : {std::pair{15, 40}, {16, 41}, {31, 300}, {32, 0}, {1023, 1023}, {1008, 500},
+                                {0, 700}, {520, 16}, {521, 1000}})
+        bitmaps[1].first(x, y) = 0;
+    for (int x = 600; x < 640; ++x)
+        bitmaps[1].first(x, 620) = 0;
+    for (Bitmap& bitmap : bitmaps) {
+        const std::vector<std::uint8_t> expected = lineByLine(bitmap.bytes());
+        distanceField(bitmap.data());
+        for (int i = 0; i < side * side; ++i)
+            ASSERT_EQ(bitmap.bytes()[i * 4], expected[i]) << "bitmap " << (&bitmap - bitmaps.data()) << " at pixel "
+                                                          << i % side << "," << i / side;
+    }
+}
+
 TEST(LowerEnvelope, EqualInputsComeBackUnchanged)
 {
     for (float value : {255.0f, 0.0f, 7.0f}) {

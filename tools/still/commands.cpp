@@ -1,14 +1,20 @@
 #include "tools/still/commands.h"
 
+#include "tools/denoise/denoiser.h"
+#include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/glContext.h"
+#include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/merge.h"
 #include "tools/still/progress.h"
 #include "tools/still/resultFiles.h"
 #include "tools/still/stillRenderer.h"
+#include "tools/still/stopSignals.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -31,63 +37,239 @@ std::string samplesText(const SumImage& image)
            std::to_string(image.sampleCount) + ")";
 }
 
+// The denoised mean, as a sum of one sample (the PNG writer divides by the
+// count); adds the seconds it took to `seconds`.
+SumImage denoised(const SumImage& sum, const denoise::FeaturePass& features, double& seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    SumImage mean = sum;
+    denoise::Denoiser denoiser;
+    mean.rgb = denoiser.denoise(sum.rgb, features.read(), static_cast<double>(sum.sampleCount));
+    mean.sampleCount = 1;
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return mean;
+}
+
+// Takes the size and the samples from the file to resume; what the command
+// line gave must agree with it.
+SumImage loadResumed(RenderOptions& options)
+{
+    const std::filesystem::path& file = *options.resume;
+    SumImage sum = readSumExr(file);
+    const std::string name = file.string();
+    if (sum.sampleCount != sum.lastSample - sum.firstSample + 1) {
+        throw StillError("cannot resume " + name + ": it lacks some of samples " + std::to_string(sum.firstSample) +
+                         "-" + std::to_string(sum.lastSample) + " (a merge with gaps)");
+    }
+    if (options.sizeGiven && (options.width != sum.width || options.height != sum.height)) {
+        throw StillError("cannot resume " + name + ": it is " + std::to_string(sum.width) + "x" +
+                         std::to_string(sum.height) + ", not the --size asked for");
+    }
+    if (options.firstSampleGiven && options.firstSample != sum.firstSample) {
+        throw StillError("cannot resume " + name + ": its samples start at " + std::to_string(sum.firstSample) +
+                         ", not at --first-sample " + std::to_string(options.firstSample));
+    }
+    options.width = sum.width;
+    options.height = sum.height;
+    options.firstSample = sum.firstSample;
+    if (!options.out) {
+        options.out = file;
+    }
+    return sum;
+}
+
+// Where the sum so far is saved while rendering, if anywhere.
+std::optional<std::filesystem::path> checkpointFileFor(const RenderOptions& options)
+{
+    if (!options.out) {
+        return std::nullopt;
+    }
+    return fileKindOf(*options.out) == FileKind::exr ? *options.out : partialSumFileFor(*options.out);
+}
+
+void say(bool quiet, const std::string& line)
+{
+    if (!quiet) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+}
+
+std::string secondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+std::string figuresText(const RenderOptions& options, const RenderOutcome& outcome)
+{
+    const double rate = outcome.seconds > 0.0 ? static_cast<double>(outcome.rendered) / outcome.seconds : 0.0;
+    const double paths = rate * options.width * static_cast<double>(options.height);
+    char text[64];
+    std::snprintf(text, sizeof text, " (%.0f paths/s)", paths);
+    return rateText(rate) + text;
+}
+
+// Writes the result, `picture` (the sum, or its denoised mean), and keeps or
+// drops the partial sum beside a PNG; the files written.
+std::vector<std::string> writeOutputs(const RenderOptions& options,
+                                      const std::optional<std::filesystem::path>& checkpointFile,
+                                      const RenderOutcome& outcome, const SumImage& picture)
+{
+    std::vector<std::string> written;
+    if (!options.out || outcome.sum.sampleCount == 0) {
+        return written;
+    }
+    writeResult(*options.out, picture, options.pngBits);
+    written.push_back(options.out->string());
+    if (checkpointFile != options.out) {
+        // A stopped run keeps its sum for --resume; a finished one needs it no more.
+        if (outcome.end == RenderEnd::stopped) {
+            writeResult(*checkpointFile, outcome.sum);
+            written.push_back(checkpointFile->string());
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(*checkpointFile, ignored);
+        }
+    }
+    return written;
+}
+
+void reportRun(const RenderOptions& options, const RenderOutcome& outcome, bool resumed,
+               const std::vector<std::string>& written)
+{
+    const SumImage& sum = outcome.sum;
+    if (outcome.rendered > 0) {
+        const std::string now = resumed ? ", " + std::to_string(outcome.rendered) + " of them now" : "";
+        say(options.quiet, "Rendered " + std::to_string(options.width) + "x" + std::to_string(options.height) + ", " +
+                               samplesText(sum) + now + " in " + secondsText(outcome.seconds) + ": " +
+                               figuresText(options, outcome));
+    } else if (resumed && outcome.end != RenderEnd::stopped) {
+        say(options.quiet, "Nothing to render: " + options.resume->string() + " holds " + samplesText(sum) +
+                               " of the " + std::to_string(options.samples) + " asked for");
+    }
+    for (const std::string& file : written) {
+        say(options.quiet, "Wrote " + file);
+    }
+    if (outcome.end == RenderEnd::timeLimit) {
+        say(options.quiet, "The time limit (--seconds) ended the run: " + std::to_string(sum.sampleCount) + " of " +
+                               std::to_string(options.samples) + " samples");
+    }
+}
+
+// Says, even when quiet, what a signal left; the exit status.
+int reportStop(const SumImage& sum, const std::vector<std::string>& written)
+{
+    const int signal = stopSignal();
+    std::fflush(stdout);
+    if (sum.sampleCount == 0) {
+        std::fprintf(stderr, "rezuro-still: stopped by signal %d before a sample was complete; nothing written\n",
+                     signal);
+    } else if (written.empty()) {
+        std::fprintf(stderr, "rezuro-still: stopped by signal %d after %s (no --out to keep them in)\n", signal,
+                     samplesText(sum).c_str());
+    } else {
+        std::string files;
+        for (const std::string& file : written) {
+            if (!files.empty()) {
+                files += " and ";
+            }
+            files += file;
+        }
+        std::fprintf(stderr, "rezuro-still: stopped by signal %d; kept %s in %s\n", signal, samplesText(sum).c_str(),
+                     files.c_str());
+    }
+    return 128 + signal;
+}
+
 } // namespace
 
-void runRender(const RenderOptions& options)
+int runRender(RenderOptions options)
 {
+    std::optional<SumImage> resumed;
+    if (options.resume) {
+        resumed = loadResumed(options);
+    }
+    // The last sample drawn must still have a seed of its own.
+    if (options.firstSample + options.samples - 1 > lastDistinctSample) {
+        throw StillError("samples " + std::to_string(options.firstSample) + " to " +
+                         std::to_string(options.firstSample + options.samples - 1) + " go past sample " +
+                         std::to_string(lastDistinctSample) + ", the last one with a seed of its own");
+    }
+    const auto checkpointFile = checkpointFileFor(options);
+
     // Fail before a long render, not after it.
     if (options.out) {
         checkWritable(*options.out);
     }
+    if (checkpointFile) {
+        checkWritable(*checkpointFile);
+    }
     if (options.dumpTextures) {
         prepareFolder(*options.dumpTextures);
+        checkWritable(*options.dumpTextures / "label.png");
+        checkWritable(*options.dumpTextures / "lettering.png");
     }
 
     HiddenGlContext context;
     StillRenderer renderer(options.width, options.height, options.quiet);
     if (options.dumpTextures) {
         renderer.dumpTextures(*options.dumpTextures);
-        if (!options.quiet) {
-            std::printf("Wrote label.png and lettering.png into %s\n", options.dumpTextures->string().c_str());
-            std::fflush(stdout);
-        }
+        say(options.quiet, "Wrote label.png and lettering.png into " + options.dumpTextures->string());
         if (!options.out) {
-            return;
+            return 0;
         }
     }
 
+    const std::int64_t samplesAtStart = resumed ? resumed->sampleCount : 0;
     ProgressReporter progress(progressStyleFor(options.quiet), stderr, options.samples, options.seconds,
-                              options.firstSample);
-    const RenderOutcome outcome = renderer.render({options.firstSample, options.samples, options.seconds}, progress);
-    if (options.out) {
-        writeResult(*options.out, outcome.sum);
+                              options.firstSample, samplesAtStart);
+    RenderRequest request;
+    request.firstSample = options.firstSample;
+    request.samples = options.samples;
+    request.seconds = options.seconds;
+    request.resumeFrom = resumed ? &*resumed : nullptr;
+    request.stopRequested = [] { return stopSignal() != 0; };
+    if (checkpointFile) {
+        request.checkpointSeconds = options.checkpointMinutes * 60.0;
+        request.checkpoint = [&](const SumImage& sum) { writeResult(*checkpointFile, sum); };
     }
-    if (!options.quiet) {
-        const double pixelSamples = static_cast<double>(options.width) * options.height *
-                                    static_cast<double>(outcome.sum.sampleCount);
-        std::printf("Rendered %dx%d, %s in %.2f s: %.0f samples/s (pixels x samples / seconds)\n", options.width,
-                    options.height, samplesText(outcome.sum).c_str(), outcome.seconds,
-                    pixelSamples / outcome.seconds);
-        if (options.out) {
-            std::printf("Wrote %s\n", options.out->string().c_str());
-        }
-        std::fflush(stdout);
+    std::unique_ptr<denoise::FeaturePass> features;
+    if (options.denoise) {
+        features = std::make_unique<denoise::FeaturePass>(options.width, options.height);
     }
+    request.features = features.get();
+    const RenderOutcome outcome = renderer.render(request, progress);
+    // A stopped run's layers may hold part of the sample it dropped, so its
+    // picture is written as rendered.
+    const bool denoising = features && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
+    double denoiseSeconds = 0.0;
+    const SumImage mean = denoising ? denoised(outcome.sum, *features, denoiseSeconds) : SumImage{};
+    const std::vector<std::string> written =
+        writeOutputs(options, checkpointFile, outcome, denoising ? mean : outcome.sum);
+    reportRun(options, outcome, resumed.has_value(), written);
+    if (denoising) {
+        say(options.quiet, "Denoised in " + secondsText(denoiseSeconds));
+    }
+    return outcome.end == RenderEnd::stopped ? reportStop(outcome.sum, written) : 0;
 }
 
-void runMerge(const MergeOptions& options)
+int runMerge(const MergeOptions& options)
 {
-    std::vector<NamedSum> inputs;
-    for (const auto& file : options.inputs) {
-        inputs.push_back({file, readSumFile(file)});
+    // Nothing is lost by stopping a merge at once: its inputs stay.
+    endAtOnceOnSignal("\nrezuro-still: merge stopped by a signal; " + options.out.string() + " is as it was\n");
+    checkWritable(options.out);
+    const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);
+    writeResult(options.out, merged.sum, options.pngBits);
+    const SumImage& sum = merged.sum;
+    say(options.quiet, "Merged " + std::to_string(options.inputs.size()) + " files, " + std::to_string(sum.width) +
+                           "x" + std::to_string(sum.height) + ", " + samplesText(sum) + " into " +
+                           options.out.string());
+    if (!merged.missing.empty()) {
+        say(options.quiet, "Missing samples: " + rangesText(merged.missing));
     }
-    const SumImage merged = mergeSums(inputs);
-    writeResult(options.out, merged);
-    if (!options.quiet) {
-        std::printf("Merged %zu files, %dx%d, %s into %s\n", inputs.size(), merged.width, merged.height,
-                    samplesText(merged).c_str(), options.out.string().c_str());
-        std::fflush(stdout);
-    }
+    return 0;
 }
 
 int runStill(std::span<const std::string_view> args)
@@ -105,15 +287,12 @@ int runStill(std::span<const std::string_view> args)
             std::printf("%s", usageText().c_str());
             return 0;
         case Command::merge:
-            runMerge(line.merge);
-            return 0;
+            installStopSignals();
+            return runMerge(line.merge);
         case Command::render:
-            runRender(line.render);
-            return 0;
+            installStopSignals();
+            return runRender(line.render);
         }
-    } catch (const StillError& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "rezuro-still: %s\n", error.what());
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
         std::fprintf(stderr, "rezuro-still: out of memory\n");

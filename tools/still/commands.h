@@ -1,5 +1,5 @@
-// The two things rezuro-still does. Each throws StillError for the caller to
-// report, having written nothing.
+// The two things rezuro-still does. Each throws an error for the caller to
+// report, having written nothing, or returns the exit status.
 #pragma once
 
 #include "tools/still/options.h"
@@ -9,11 +9,14 @@
 
 namespace still {
 
-void runRender(const RenderOptions& options);
-void runMerge(const MergeOptions& options);
+// 0 when done; 128 + the signal when a signal stopped it, after writing every
+// sample completed.
+int runRender(RenderOptions options);
+// 0 when done; a signal ends a merge at once, leaving the target as it was.
+int runMerge(const MergeOptions& options);
 
 // The whole program: parses, dispatches and reports errors. Exit status 0
-// when done, 1 on failure, 2 on a bad command line.
+// when done, 1 on failure, 2 on a bad command line, 128 + signal when stopped.
 int runStill(std::span<const std::string_view> args);
 
 } // namespace still

@@ -1,5 +1,7 @@
 // The GL calls the tool makes beyond OpenGL 1.1, looked up by name as the
-// program's own code does, and the constants that an OpenGL 1.1 header lacks.
+// pipeline's own are (glEntry: a name the driver lacks is reported, and
+// firstMissingEntryPoint then names it), and the constants that an OpenGL 1.1
+// header lacks.
 #pragma once
 
 #include <windows.h>
@@ -24,7 +26,6 @@
 
 namespace still::gl {
 
-// Each throws StillError when the driver does not offer the entry point.
 void getProgramiv(GLuint program, GLenum name, GLint* value);
 void getShaderiv(GLuint shader, GLenum name, GLint* value);
 std::string programInfoLog(GLuint program);

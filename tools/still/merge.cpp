@@ -1,64 +1,132 @@
 #include "tools/still/merge.h"
 
 #include "tools/still/errors.h"
+#include "tools/still/imageFiles/exrFile.h"
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 namespace still {
 namespace {
 
-std::string rangeOf(const SumImage& image)
+struct Part {
+    std::filesystem::path file;
+    SumHeader header;
+};
+
+std::string rangeOf(const SumHeader& header)
 {
-    return std::to_string(image.firstSample) + "-" + std::to_string(image.lastSample);
+    return std::to_string(header.firstSample) + "-" + std::to_string(header.lastSample);
 }
 
-std::string sizeOf(const SumImage& image)
+std::string sizeOf(const SumHeader& header)
 {
-    return std::to_string(image.width) + "x" + std::to_string(image.height);
+    return std::to_string(header.width) + "x" + std::to_string(header.height);
+}
+
+std::string layersOf(const SumHeader& header)
+{
+    if (header.layers.empty()) {
+        return "no layers";
+    }
+    std::string text;
+    for (const std::string& name : header.layers) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += name;
+    }
+    return text;
+}
+
+void checkSameShape(std::span<const Part> parts)
+{
+    const Part& first = parts.front();
+    for (const Part& part : parts.subspan(1)) {
+        if (part.header.width != first.header.width || part.header.height != first.header.height) {
+            throw StillError("cannot merge " + first.file.string() + " (" + sizeOf(first.header) + ") with " +
+                             part.file.string() + " (" + sizeOf(part.header) + "): the sizes differ");
+        }
+        if (part.header.layers != first.header.layers) {
+            throw StillError("cannot merge " + first.file.string() + " (" + layersOf(first.header) + ") with " +
+                             part.file.string() + " (" + layersOf(part.header) + "): the layers differ");
+        }
+    }
 }
 
 } // namespace
 
-SumImage mergeSums(std::span<const NamedSum> inputs)
+std::string rangesText(std::span<const std::pair<std::int64_t, std::int64_t>> ranges)
 {
-    if (inputs.empty()) {
-        throw StillError("nothing to merge");
-    }
-    const NamedSum& first = inputs.front();
-    for (const NamedSum& input : inputs.subspan(1)) {
-        if (input.image.width != first.image.width || input.image.height != first.image.height) {
-            throw StillError("cannot merge " + first.file.string() + " (" + sizeOf(first.image) + ") with " +
-                             input.file.string() + " (" + sizeOf(input.image) + "): the sizes differ");
+    std::string text;
+    for (const auto& [first, last] : ranges) {
+        text += text.empty() ? "" : ", ";
+        text += std::to_string(first);
+        if (last != first) {
+            text += '-';
+            text += std::to_string(last);
         }
     }
+    return text;
+}
+
+MergedSum mergeSumFiles(std::span<const std::filesystem::path> files, bool allowGaps)
+{
+    if (files.empty()) {
+        throw StillError("nothing to merge");
+    }
+    std::vector<Part> parts;
+    for (const auto& file : files) {
+        parts.push_back({file, readSumHeader(file)});
+    }
+    checkSameShape(parts);
 
     // Sorted by first sample, two ranges overlap exactly when some range
     // starts before the end of the one sorted before it.
-    std::vector<const NamedSum*> order;
-    for (const NamedSum& input : inputs) {
-        order.push_back(&input);
-    }
-    std::sort(order.begin(), order.end(),
-              [](const NamedSum* a, const NamedSum* b) { return a->image.firstSample < b->image.firstSample; });
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const NamedSum& before = *order[i - 1];
-        const NamedSum& after = *order[i];
-        if (after.image.firstSample <= before.image.lastSample) {
-            throw StillError("cannot merge " + before.file.string() + " (samples " + rangeOf(before.image) +
-                             ") with " + after.file.string() + " (samples " + rangeOf(after.image) +
+    std::sort(parts.begin(), parts.end(),
+              [](const Part& a, const Part& b) { return a.header.firstSample < b.header.firstSample; });
+    MergedSum merged;
+    std::vector<std::string> gapsInside;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const SumHeader& header = parts[i].header;
+        if (header.sampleCount < header.lastSample - header.firstSample + 1) {
+            gapsInside.push_back(parts[i].file.string() + " lacks " +
+                                 std::to_string(header.lastSample - header.firstSample + 1 - header.sampleCount) +
+                                 " of samples " + rangeOf(header));
+        }
+        if (i == 0) {
+            continue;
+        }
+        const Part& before = parts[i - 1];
+        if (header.firstSample <= before.header.lastSample) {
+            throw StillError("cannot merge " + before.file.string() + " (samples " + rangeOf(before.header) +
+                             ") with " + parts[i].file.string() + " (samples " + rangeOf(header) +
                              "): the sample ranges overlap");
         }
+        if (header.firstSample > before.header.lastSample + 1) {
+            merged.missing.emplace_back(before.header.lastSample + 1, header.firstSample - 1);
+        }
+    }
+    if (!allowGaps && (!merged.missing.empty() || !gapsInside.empty())) {
+        std::string what;
+        if (!merged.missing.empty()) {
+            what = "samples " + rangesText(merged.missing) + " are in none of the files";
+        }
+        for (const std::string& inside : gapsInside) {
+            if (!what.empty()) {
+                what += "; ";
+            }
+            what += inside;
+        }
+        throw StillError("cannot merge: " + what + " (--allow-gaps merges them anyway)");
     }
 
-    SumImage merged = first.image;
-    merged.firstSample = order.front()->image.firstSample;
-    merged.lastSample = order.back()->image.lastSample;
-    for (const NamedSum& input : inputs.subspan(1)) {
-        merged.sampleCount += input.image.sampleCount;
-        std::transform(merged.rgb.begin(), merged.rgb.end(), input.image.rgb.begin(), merged.rgb.begin(),
-                       [](float a, float b) { return a + b; });
+    merged.sum = emptySumLike(parts.front().header);
+    merged.sum.firstSample = parts.front().header.firstSample;
+    merged.sum.lastSample = parts.back().header.lastSample;
+    for (const Part& part : parts) {
+        addSumPixels(part.file, part.header, merged.sum);
+        merged.sum.sampleCount += part.header.sampleCount;
     }
     return merged;
 }

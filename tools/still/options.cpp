@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace still {
@@ -32,6 +33,23 @@ std::int64_t parseCount(std::string_view option, std::string_view text, std::int
                          ", not \"" + std::string(text) + "\"");
     }
     return *value;
+}
+
+double parseMinutes(std::string_view text)
+{
+    const auto value = parseNumber<double>(text);
+    if (!value || !std::isfinite(*value) || *value < 0.0) {
+        throw UsageError("--checkpoint wants a number of minutes, 0 for never, not \"" + std::string(text) + "\"");
+    }
+    return *value;
+}
+
+int parsePngBits(std::string_view text)
+{
+    if (text != "8" && text != "16") {
+        throw UsageError("--png-depth wants 8 or 16, not \"" + std::string(text) + "\"");
+    }
+    return text == "8" ? 8 : 16;
 }
 
 double parseSeconds(std::string_view text)
@@ -142,6 +160,13 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             line.merge.out = parseOut(reader.value(arg));
             haveOut = true;
+        } else if (arg == "--allow-gaps") {
+            once(seen, arg);
+            reader.noValue(arg);
+            line.merge.allowGaps = true;
+        } else if (arg == "--png-depth") {
+            once(seen, arg);
+            line.merge.pngBits = parsePngBits(reader.value(arg));
         } else if (arg == "--quiet") {
             once(seen, arg);
             reader.noValue(arg);
@@ -166,7 +191,6 @@ CommandLine parseRender(ArgumentReader& reader)
     CommandLine line;
     RenderOptions& render = line.render;
     render.samples = maxFrames;
-    render.seconds = maxPrecalcSeconds;
     std::set<std::string, std::less<>> seen;
     while (!reader.done()) {
         const auto arg = reader.take();
@@ -177,6 +201,7 @@ CommandLine parseRender(ArgumentReader& reader)
         if (arg == "--size") {
             once(seen, arg);
             parseSize(reader.value(arg), render);
+            render.sizeGiven = true;
         } else if (arg == "--samples") {
             once(seen, arg);
             render.samples = parseCount(arg, reader.value(arg), lastDistinctSample);
@@ -186,9 +211,23 @@ CommandLine parseRender(ArgumentReader& reader)
         } else if (arg == "--first-sample") {
             once(seen, arg);
             render.firstSample = parseCount(arg, reader.value(arg), lastDistinctSample);
+            render.firstSampleGiven = true;
         } else if (arg == "--out") {
             once(seen, arg);
             render.out = parseOut(reader.value(arg));
+        } else if (arg == "--resume") {
+            once(seen, arg);
+            const std::filesystem::path file(reader.value(arg));
+            if (fileKindOf(file) != FileKind::exr) {
+                throw UsageError("--resume wants an .exr file written by rezuro-still, not \"" + file.string() + "\"");
+            }
+            render.resume = file;
+        } else if (arg == "--checkpoint") {
+            once(seen, arg);
+            render.checkpointMinutes = parseMinutes(reader.value(arg));
+        } else if (arg == "--png-depth") {
+            once(seen, arg);
+            render.pngBits = parsePngBits(reader.value(arg));
         } else if (arg == "--dump-textures") {
             once(seen, arg);
             const auto folder = reader.value(arg);
@@ -200,11 +239,30 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.quiet = true;
+        } else if (arg == "--denoise") {
+            once(seen, arg);
+            reader.noValue(arg);
+            render.denoise = true;
         } else if (arg.starts_with("-")) {
             throw UsageError("unknown option \"" + std::string(arg) + "\"");
         } else {
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
+    }
+    // A sum file must stay a sum of samples that merge can add to; a resumed
+    // sum has no feature layers for the samples before it.
+    if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
+        throw UsageError("--denoise needs --out FILE.png");
+    }
+    if (render.denoise && render.resume) {
+        throw UsageError("--denoise cannot --resume: the feature layers of the samples before are not kept");
+    }
+    // A sample count asked for, or a render to finish, is worth any time it
+    // takes; the program's own time limit applies only to a run that names
+    // none of them.
+    if (!seen.contains("--seconds")) {
+        const bool timeUnlimited = seen.contains("--samples") || seen.contains("--resume");
+        render.seconds = timeUnlimited ? std::numeric_limits<double>::infinity() : maxPrecalcSeconds;
     }
     // The last sample drawn must still have a seed of its own.
     if (render.firstSample + render.samples - 1 > lastDistinctSample) {
@@ -216,23 +274,6 @@ CommandLine parseRender(ArgumentReader& reader)
 }
 
 } // namespace
-
-std::optional<FileKind> fileKindOf(const std::filesystem::path& file)
-{
-    if (!file.has_stem() || file.filename() == file.extension()) {
-        return std::nullopt;
-    }
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".png") {
-        return FileKind::png;
-    }
-    if (extension == ".exr") {
-        return FileKind::exr;
-    }
-    return std::nullopt;
-}
 
 CommandLine parseCommandLine(std::span<const std::string_view> args)
 {
@@ -255,13 +296,21 @@ std::string usageText()
            "\n"
            "Rendering options:\n"
            "  --size WxH           picture size in pixels (default 1920x1080)\n"
-           "  --samples N          stop after N samples per pixel (default " + samples + ")\n"
+           "  --samples N          samples per pixel to render (default " + samples + ")\n"
            "  --seconds S          stop after S seconds, finishing the sample in progress\n"
-           "                       (default " + seconds + "); whichever limit comes first ends the run\n"
+           "                       (default: no limit with --samples or --resume, else " + seconds + ")\n"
            "  --first-sample K     number the first sample K, so that runs over K..K+N-1\n"
            "                       add up to one long run (default 1)\n"
-           "  --out FILE.png       the average, gamma 1/2.2, 8 bits per channel (default: none)\n"
+           "  --out FILE.png       the average, gamma 1/2.2 (default: none)\n"
            "  --out FILE.exr       the float sum of the samples, with their range, for merge\n"
+           "  --denoise            denoise the PNG picture, guided by albedo, normal and\n"
+           "                       distance layers drawn beside the samples\n"
+           "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
+           "  --checkpoint MINUTES save the sum so far this often, into the --out EXR or\n"
+           "                       FILE.partial.exr beside a PNG (default 10; 0: never)\n"
+           "  --resume FILE.exr    continue the sum in FILE up to --samples in all; its size\n"
+           "                       and first sample carry over, --out defaults to FILE\n"
+           "                       (default: none)\n"
            "  --dump-textures DIR  write label.png and lettering.png into DIR (default: none);\n"
            "                       without --out nothing is rendered then\n"
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
@@ -270,10 +319,16 @@ std::string usageText()
            "\n"
            "Merge options:\n"
            "  --out FILE           .png for the average, .exr for the summed file (required)\n"
+           "  --allow-gaps         merge even when samples between the files are missing\n"
+           "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --quiet              print nothing but errors\n"
            "\n"
-           "Without --out and --dump-textures the picture is rendered and only the speed is\n"
-           "reported. Exit status: 0 done, 1 failed (nothing written), 2 bad command line.\n";
+           "Samples are per pixel: \"samples/s\" is samples per pixel per second. Without\n"
+           "--out and --dump-textures the picture is rendered and only the speed is reported.\n"
+           "Ctrl+C, SIGTERM or SIGHUP stops at the next tile and writes every sample done\n"
+           "(a PNG run also writes FILE.partial.exr for --resume); a second signal stops at\n"
+           "once. Exit status: 0 done, 1 failed (nothing written), 2 bad command line,\n"
+           "128 + N stopped by signal N.\n";
 }
 
 } // namespace still

@@ -1,6 +1,8 @@
 // The command line of rezuro-still.
 #pragma once
 
+#include "tools/still/resultFiles.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,22 +18,30 @@ namespace still {
 constexpr std::int64_t lastDistinctSample = 16777216;
 constexpr int largestSide = 16384;
 
-enum class FileKind { png, exr };
-
 struct RenderOptions {
     int width = 1920;
     int height = 1080;
     std::int64_t samples = 0;  // set from the program's limits by the parser
-    double seconds = 0.0;      // likewise
+    double seconds = 0.0;      // likewise; infinity for no limit
     std::int64_t firstSample = 1;
+    // Which of the above the command line gave (a resumed file gives the rest).
+    bool sizeGiven = false;
+    bool firstSampleGiven = false;
     std::optional<std::filesystem::path> out;
     std::optional<std::filesystem::path> dumpTextures;
+    std::optional<std::filesystem::path> resume;
+    double checkpointMinutes = 10.0; // 0: never
+    int pngBits = 8;
     bool quiet = false;
+    // Denoise the picture before writing it (PNG output only).
+    bool denoise = false;
 };
 
 struct MergeOptions {
     std::vector<std::filesystem::path> inputs;
     std::filesystem::path out;
+    bool allowGaps = false;
+    int pngBits = 8;
     bool quiet = false;
 };
 
@@ -45,9 +55,6 @@ struct CommandLine {
 
 // args excludes the program name. Throws UsageError with a one-line reason.
 CommandLine parseCommandLine(std::span<const std::string_view> args);
-
-// What --out names, from its extension (case does not matter).
-std::optional<FileKind> fileKindOf(const std::filesystem::path& file);
 
 std::string usageText();
 

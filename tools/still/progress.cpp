@@ -6,7 +6,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -20,32 +22,49 @@ std::string printed(const char* format, auto... values)
     return text;
 }
 
-std::string rateText(double rate)
-{
-    return rate > 0.0 ? printed("%.3g samples/s", rate) : std::string("-- samples/s");
-}
-
 std::string leftText(double left)
 {
     return left >= 0.0 ? formatDuration(left) + " left" : std::string("--:-- left");
 }
 
-int terminalColumns()
+} // namespace
+
+std::string rateText(double rate)
 {
+    return rate > 0.0 ? printed("%.3g samples/s", rate) : std::string("-- samples/s");
+}
+
+int terminalColumns(std::FILE* stream)
+{
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        const int n = info.srWindow.Right - info.srWindow.Left + 1;
+        if (n > 0) {
+            return n;
+        }
+    }
+#else
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+#endif
+    // $COLUMNS is a shell variable that few shells export.
     if (const char* columns = std::getenv("COLUMNS")) {
         const int n = std::atoi(columns);
-        if (n >= 20) {
+        if (n > 0) {
             return n;
         }
     }
     return 80;
 }
 
-} // namespace
-
 double ProgressFigures::samplesPerSecond() const
 {
-    return seconds > 0.0 && samplesDone > 0.0 ? samplesDone / seconds : 0.0;
+    const double rendered = samplesDone - samplesAtStart;
+    return seconds > 0.0 && rendered > 0.0 ? rendered / seconds : 0.0;
 }
 
 double ProgressFigures::secondsLeft() const
@@ -87,7 +106,18 @@ std::string formatBar(const ProgressFigures& figures, int columns)
     const int countsRoom = std::max(static_cast<int>(counts.size()), 48);
     const int barWidth = std::clamp(columns - 3 - countsRoom, 0, 40);
     if (barWidth < 5) {
-        return counts.substr(1);
+        // No bar; the figures that fit, most wanted first. The last column is
+        // left free: writing into it wraps some terminals, and a wrapped line
+        // scrolls at every redraw.
+        const auto most = static_cast<std::size_t>(std::max(columns - 1, 0));
+        const std::string done = printed("%lld/%lld samples", static_cast<long long>(figures.samplesDone),
+                                         static_cast<long long>(figures.samplesWanted));
+        for (const std::string& line : {counts.substr(1), done + "  " + leftText(figures.secondsLeft()), done}) {
+            if (line.size() <= most) {
+                return line;
+            }
+        }
+        return done.substr(0, most);
     }
     const int filled = static_cast<int>(std::floor(figures.fraction() * barWidth));
     std::string bar(1, '[');
@@ -121,9 +151,9 @@ ProgressStyle progressStyleFor(bool quiet)
 }
 
 ProgressReporter::ProgressReporter(ProgressStyle style, std::FILE* stream, std::int64_t samplesWanted,
-                                   double secondsAllowed, std::int64_t firstSample)
+                                   double secondsAllowed, std::int64_t firstSample, std::int64_t samplesAtStart)
     : style_(style), stream_(stream), samplesWanted_(samplesWanted), secondsAllowed_(secondsAllowed),
-      firstSample_(firstSample)
+      firstSample_(firstSample), samplesAtStart_(samplesAtStart)
 {
 }
 
@@ -133,14 +163,15 @@ void ProgressReporter::partDone(double samplesDone, double seconds)
 {
     // A terminal redraw at most ten times a second.
     if (style_ == ProgressStyle::bar && (lastDrawn_ < 0.0 || seconds - lastDrawn_ >= 0.1)) {
-        drawBar({samplesDone, samplesWanted_, seconds, secondsAllowed_});
+        drawBar({samplesDone, samplesWanted_, seconds, secondsAllowed_, static_cast<double>(samplesAtStart_)});
         lastDrawn_ = seconds;
     }
 }
 
 void ProgressReporter::sampleDone(std::int64_t samplesDone, double seconds)
 {
-    const ProgressFigures figures{static_cast<double>(samplesDone), samplesWanted_, seconds, secondsAllowed_};
+    const ProgressFigures figures{static_cast<double>(samplesDone), samplesWanted_, seconds, secondsAllowed_,
+                                  static_cast<double>(samplesAtStart_)};
     if (style_ == ProgressStyle::bar) {
         drawBar(figures);
         lastDrawn_ = seconds;
@@ -163,7 +194,7 @@ void ProgressReporter::drawBar(const ProgressFigures& figures)
 {
     // Back to the line start; spaces cover what a longer earlier line left
     // (no escape sequences, which not every Windows console takes).
-    std::string line = formatBar(figures, terminalColumns());
+    std::string line = formatBar(figures, terminalColumns(stream_));
     const std::size_t length = line.size();
     if (line.size() < barLength_) {
         line.append(barLength_ - line.size(), ' ');

@@ -8,11 +8,13 @@
 
 namespace still {
 
+// Samples are per pixel throughout: "samples/s" is samples per pixel per second.
 struct ProgressFigures {
     double samplesDone = 0.0; // whole samples plus the finished part of the current one
     std::int64_t samplesWanted = 0;
     double seconds = 0.0;     // since rendering began
     double secondsAllowed = 0.0;
+    double samplesAtStart = 0.0; // held before this run began (a resumed sum)
 
     double samplesPerSecond() const;
     // Whichever limit comes first; negative while no estimate is possible.
@@ -22,6 +24,8 @@ struct ProgressFigures {
 };
 
 std::string formatDuration(double seconds);
+// "3.2 samples/s", the one way a rate is written.
+std::string rateText(double samplesPerSecond);
 // One line for a terminal, fitted into columns characters.
 std::string formatBar(const ProgressFigures& figures, int columns);
 // The line logged when a whole sample is done; firstSample numbers the samples.
@@ -32,10 +36,15 @@ enum class ProgressStyle { bar, lines, quiet };
 // The style for standard error: a bar on a terminal, lines otherwise.
 ProgressStyle progressStyleFor(bool quiet);
 
+// The width of the terminal stream shows on: asked of the terminal, else
+// $COLUMNS, else 80.
+int terminalColumns(std::FILE* stream);
+
 class ProgressReporter {
 public:
+    // samplesAtStart: samples already summed (a resumed render).
     ProgressReporter(ProgressStyle style, std::FILE* stream, std::int64_t samplesWanted, double secondsAllowed,
-                     std::int64_t firstSample);
+                     std::int64_t firstSample, std::int64_t samplesAtStart = 0);
     ~ProgressReporter();
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -55,6 +64,7 @@ private:
     std::int64_t samplesWanted_;
     double secondsAllowed_;
     std::int64_t firstSample_;
+    std::int64_t samplesAtStart_;
     double lastDrawn_ = -1.0;
     bool barOpen_ = false;
     std::size_t barLength_ = 0;

@@ -1,34 +1,58 @@
 #include "tools/still/resultFiles.h"
 
 #include "tools/still/atomicFile.h"
-#include "tools/still/errors.h"
-#include "tools/still/exrFile.h"
-#include "tools/still/options.h"
-#include "tools/still/pngWriter.h"
+#include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/imageFiles/pngFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace still {
 
-void writeResult(const std::filesystem::path& file, const SumImage& image)
+std::optional<FileKind> fileKindOf(const std::filesystem::path& file)
+{
+    if (!file.has_stem() || file.filename() == file.extension()) {
+        return std::nullopt;
+    }
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".png") {
+        return FileKind::png;
+    }
+    if (extension == ".exr") {
+        return FileKind::exr;
+    }
+    return std::nullopt;
+}
+
+void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits)
 {
     const auto kind = fileKindOf(file);
     if (!kind) {
-        throw StillError("cannot write " + file.string() + ": only .png and .exr files are written");
+        throw ImageFileError("cannot write " + file.string() + ": only .png and .exr files are written");
     }
-    if (*kind == FileKind::png) {
-        writeFileAtomically(file, encodePng(image.width, image.height, displayBytes(image)));
+    if (*kind == FileKind::exr) {
+        writeFileAtomically(file, [&](const std::filesystem::path& to) { writeSumExr(to, image); });
+    } else if (pngBits == 16) {
+        const auto words = displayWords(image);
+        writeFileAtomically(file, [&](const std::filesystem::path& to) {
+            writePng(to, image.width, image.height, std::span<const std::uint16_t>(words));
+        });
     } else {
-        writeFileAtomically(file, encodeExr(image));
+        const auto bytes = displayBytes(image);
+        writeFileAtomically(file, [&](const std::filesystem::path& to) {
+            writePng(to, image.width, image.height, std::span<const std::uint8_t>(bytes));
+        });
     }
 }
 
-SumImage readSumFile(const std::filesystem::path& file)
+std::filesystem::path partialSumFileFor(const std::filesystem::path& png)
 {
-    const auto bytes = readWholeFile(file);
-    try {
-        return decodeExr(bytes);
-    } catch (const StillError& error) {
-        throw StillError(file.string() + " is not a sum written by rezuro-still: " + error.what());
-    }
+    std::filesystem::path partial = png;
+    partial.replace_extension(".partial.exr");
+    return partial;
 }
 
 } // namespace still

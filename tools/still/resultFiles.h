@@ -1,17 +1,25 @@
-// Reading and writing the tool's results by file name: .png for the average
-// as shown, .exr for the sum that merge can add to.
+// The tool's results by file name: .png for the average as shown, .exr for the
+// sum that merge can add to. Every file is written all-or-nothing.
 #pragma once
 
-#include "tools/still/sumImage.h"
+#include "tools/still/imageFiles/sumImage.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace still {
 
-// Throws StillError naming the file, with nothing written.
-void writeResult(const std::filesystem::path& file, const SumImage& image);
+enum class FileKind { png, exr };
 
-// Throws StillError naming the file when it cannot be read or is not ours.
-SumImage readSumFile(const std::filesystem::path& file);
+// What a file name holds, from its extension (case does not matter).
+std::optional<FileKind> fileKindOf(const std::filesystem::path& file);
+
+// pngBits: 8 or 16 bits a channel for a .png. Throws an error naming the file,
+// with the target unchanged.
+void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits = 8);
+
+// Where a run writing a .png keeps its sum until the picture is done:
+// FILE.partial.exr beside FILE.png.
+std::filesystem::path partialSumFileFor(const std::filesystem::path& png);
 
 } // namespace still

@@ -5,7 +5,7 @@
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/glCalls.h"
-#include "tools/still/pngWriter.h"
+#include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/stdoutSilencer.h"
 
 #include <algorithm>
@@ -28,16 +28,44 @@ std::string hex(unsigned value)
     return text;
 }
 
+std::string glErrorName(GLenum error)
+{
+    switch (error) {
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    default:
+        return hex(error);
+    }
+}
+
+// The pipeline calls a do-nothing stand-in for an entry point the driver
+// lacks; a render on stand-ins would be a wrong picture, so it ends here.
+void checkEntryPoints()
+{
+    if (const char* missing = firstMissingEntryPoint()) {
+        throw StillError(std::string("the OpenGL driver does not offer ") + missing);
+    }
+}
+
 void checkGlError(const char* during)
 {
+    checkEntryPoints();
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         // Drain the rest so that the message names the first.
         while (glGetError() != GL_NO_ERROR) {
         }
-        throw StillError(std::string("OpenGL reported error ") + hex(error) + " " + during);
+        throw StillError("OpenGL reported " + glErrorName(error) + " " + during);
     }
 }
+
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 void checkSizeFits(int width, int height)
 {
@@ -45,12 +73,31 @@ void checkSizeFits(int width, int height)
     GLint viewportMost[2] = {0, 0};
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureMost);
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportMost);
-    const int mostWide = std::min(textureMost, viewportMost[0]);
-    const int mostHigh = std::min(textureMost, viewportMost[1]);
-    if (width > mostWide || height > mostHigh) {
-        throw StillError("this OpenGL driver renders at most " + std::to_string(mostWide) + "x" +
-                         std::to_string(mostHigh) + " pixels, not " + std::to_string(width) + "x" +
-                         std::to_string(height));
+    if (width > textureMost || height > textureMost) {
+        throw StillError(sizeText(width, height) + " is beyond this OpenGL driver's GL_MAX_TEXTURE_SIZE of " +
+                         std::to_string(textureMost));
+    }
+    if (width > viewportMost[0] || height > viewportMost[1]) {
+        throw StillError(sizeText(width, height) + " is beyond this OpenGL driver's GL_MAX_VIEWPORT_DIMS of " +
+                         sizeText(viewportMost[0], viewportMost[1]));
+    }
+}
+
+// Two float sums of four channels per pixel.
+void checkBuffersMade(int width, int height)
+{
+    const GLenum error = glGetError();
+    if (error == GL_OUT_OF_MEMORY) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const double mebibytes = 2.0 * 16.0 * width * static_cast<double>(height) / (1024.0 * 1024.0);
+        throw StillError("not enough memory for " + sizeText(width, height) + ": the two float buffers take " +
+                         std::to_string(static_cast<long long>(mebibytes)) + " MiB (GL_OUT_OF_MEMORY)");
+    }
+    if (error != GL_NO_ERROR) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        throw StillError("OpenGL reported " + glErrorName(error) + " while making the buffers");
     }
 }
 
@@ -62,6 +109,7 @@ void checkProgram(GLuint program, const char* what)
     }
     GLint linked = 0;
     gl::getProgramiv(program, GL_LINK_STATUS, &linked);
+    checkEntryPoints(); // a stand-in's answer says nothing
     if (linked) {
         return;
     }
@@ -99,6 +147,7 @@ void checkFloatTarget()
     gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[0], 0);
     const GLenum status = gl::checkFramebufferStatus(GL_FRAMEBUFFER);
     gl::bindFramebuffer(GL_FRAMEBUFFER, 0);
+    checkEntryPoints();
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         throw StillError("this OpenGL driver cannot render into 32-bit float buffers (framebuffer status " +
                          hex(status) + ")");
@@ -135,7 +184,23 @@ void writeTexturePng(GLuint texture, const std::filesystem::path& file)
             to[x * 3 + 2] = from[x * 4 + 2];
         }
     }
-    writeFileAtomically(file, encodePng(width, height, rgb));
+    writeFileAtomically(file, [&](const std::filesystem::path& to) {
+        writePng(to, width, height, std::span<const std::uint8_t>(rgb));
+    });
+}
+
+// RGB float rows in the other order: the picture's top row first becomes the
+// texture's bottom row first, and back.
+std::vector<float> rowsReversed(const std::vector<float>& rgb, int width, int height)
+{
+    const std::size_t rowFloats = static_cast<std::size_t>(width) * 3;
+    std::vector<float> reversed(rgb.size());
+    for (int y = 0; y < height; ++y) {
+        const auto from = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowFloats);
+        const auto to = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - y) * rowFloats);
+        std::copy_n(rgb.begin() + from, rowFloats, reversed.begin() + to);
+    }
+    return reversed;
 }
 
 } // namespace
@@ -150,6 +215,8 @@ StillRenderer::StillRenderer(int width, int height, bool quiet) : width_(width),
         initResourcesSized(width, height);
     }
     std::fflush(stdout);
+    checkEntryPoints();
+    checkBuffersMade(width, height);
     checkProgram(renderState.pathTracerProgram, "path tracer");
     checkProgram(renderState.presentProgram, "present");
     checkFloatTarget();
@@ -180,24 +247,73 @@ void StillRenderer::dumpTextures(const std::filesystem::path& folder) const
     writeTexturePng(renderState.textures[3], folder / "lettering.png");
 }
 
+void StillRenderer::loadSum(const SumImage& sum) const
+{
+    // Into the buffer the next sample reads; its row 0 is the bottom row.
+    const std::vector<float> bottomUp = rowsReversed(sum.rgb, width_, height_);
+    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGB, GL_FLOAT, bottomUp.data());
+    checkGlError("while loading the resumed sum");
+}
+
+SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) const
+{
+    SumImage sum;
+    sum.width = width_;
+    sum.height = height_;
+    sum.firstSample = firstSample;
+    sum.lastSample = firstSample + samples - 1;
+    sum.sampleCount = samples;
+
+    // The buffer written last; its row 0 is the picture's bottom row.
+    const std::size_t rowFloats = static_cast<std::size_t>(width_) * 3;
+    std::vector<float> bottomUp(rowFloats * static_cast<std::size_t>(height_));
+    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, bottomUp.data());
+    checkGlError("while reading the sum back");
+    sum.rgb = rowsReversed(bottomUp, width_, height_);
+    return sum;
+}
+
 RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReporter& progress)
 {
     using Clock = std::chrono::steady_clock;
     const auto seconds = [start = Clock::now()] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const auto stopRequested = [&request] { return request.stopRequested && request.stopRequested(); };
 
     clearAccumulation();
+    if (request.features) {
+        request.features->clear();
+    }
+    std::int64_t done = 0;
+    if (request.resumeFrom != nullptr) {
+        loadSum(*request.resumeFrom);
+        done = request.resumeFrom->sampleCount;
+    }
     // The next frame draws sample number sampleCount + 1, seeded by it.
-    renderState.sampleCount = static_cast<float>(request.firstSample - 1);
+    renderState.sampleCount = static_cast<float>(request.firstSample - 1 + done);
+    const std::int64_t resumed = done;
+    RenderOutcome outcome;
     glEnable(GL_SCISSOR_TEST);
     int rows = std::max(1, 16384 / width_ / rowGranule) * rowGranule;
-    std::int64_t done = 0;
-    while (true) {
+    double lastCheckpoint = 0.0;
+    while (done < request.samples) {
+        if (stopRequested()) {
+            outcome.end = RenderEnd::stopped;
+            break;
+        }
         renderState.sampleCount += 1.0f;
+        bool stopped = false;
         for (int y = 0; y < height_;) {
             const int tileRows = std::min(rows, height_ - y);
             const double tileStart = seconds();
             glScissor(0, y, width_, tileRows);
             accumulatePass();
+            if (request.features) {
+                request.features->draw();
+            }
             glFinish();
             const double now = seconds();
             y += tileRows;
@@ -209,39 +325,48 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
                                          std::max(1, tileRows * 4 / rowGranule));
             rows = bands * rowGranule;
             progress.partDone(static_cast<double>(done) + static_cast<double>(y) / height_, now);
+            // A sample cut short is dropped: the buffer it was read from
+            // still holds every complete one.
+            if (y < height_ && stopRequested()) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) {
+            renderState.sampleCount -= 1.0f;
+            outcome.end = RenderEnd::stopped;
+            break;
         }
         renderState.pingIndex = 1 - renderState.pingIndex;
         ++done;
         checkGlError("while rendering");
         const double now = seconds();
         progress.sampleDone(done, now);
-        if (done >= request.samples || now >= request.seconds) {
+        if (done >= request.samples) {
             break;
+        }
+        if (now >= request.seconds) {
+            outcome.end = RenderEnd::timeLimit;
+            break;
+        }
+        const bool checkpointDue = request.checkpointSeconds > 0.0 && now - lastCheckpoint >= request.checkpointSeconds;
+        if (request.checkpoint && checkpointDue) {
+            glDisable(GL_SCISSOR_TEST);
+            request.checkpoint(readSum(request.firstSample, done));
+            glEnable(GL_SCISSOR_TEST);
+            lastCheckpoint = seconds();
         }
     }
     glDisable(GL_SCISSOR_TEST);
     progress.finish();
 
-    RenderOutcome outcome;
     outcome.seconds = seconds();
-    SumImage& sum = outcome.sum;
-    sum.width = width_;
-    sum.height = height_;
-    sum.firstSample = request.firstSample;
-    sum.lastSample = request.firstSample + done - 1;
-    sum.sampleCount = done;
-
-    // The buffer written last; its row 0 is the picture's bottom row.
-    const std::size_t rowFloats = static_cast<std::size_t>(width_) * 3;
-    std::vector<float> bottomUp(rowFloats * static_cast<std::size_t>(height_));
-    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, bottomUp.data());
-    checkGlError("while reading the sum back");
-    sum.rgb.resize(bottomUp.size());
-    for (int y = 0; y < height_; ++y) {
-        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((height_ - 1 - y) * rowFloats),
-                    rowFloats, sum.rgb.begin() + static_cast<std::ptrdiff_t>(y * rowFloats));
+    outcome.rendered = done - resumed;
+    if (done > 0) {
+        outcome.sum = readSum(request.firstSample, done);
+    } else {
+        outcome.sum.width = width_;
+        outcome.sum.height = height_;
     }
     return outcome;
 }

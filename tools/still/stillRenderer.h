@@ -2,26 +2,44 @@
 // in scissored tiles, no present pass, the sum read back at the end.
 #pragma once
 
+#include "tools/denoise/featurePass.h"
+#include "tools/still/imageFiles/sumImage.h"
 #include "tools/still/progress.h"
-#include "tools/still/sumImage.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 
 namespace still {
 
 struct RenderRequest {
     std::int64_t firstSample = 1;
+    // The samples the finished sum holds, those of resumeFrom included.
     std::int64_t samples = 1;
-    double seconds = 1.0;
+    // For this run; the sample in progress is finished.
+    double seconds = std::numeric_limits<double>::infinity();
+    // A sum of samples firstSample.. without gaps to continue from, or null.
+    const SumImage* resumeFrom = nullptr;
+    // Called with the sum so far at whole samples, this often (0: never).
+    double checkpointSeconds = 0.0;
+    std::function<void(const SumImage&)> checkpoint;
+    // Asked after every tile; true stops the run with the samples completed.
+    std::function<bool()> stopRequested;
     // Tiles are sized to take about this long; no single draw should run long
     // (desktop drivers reset a GPU whose draw takes more than about two seconds).
     double tileSeconds = 0.1;
+    // When given, drawn after the accumulate pass over every tile.
+    denoise::FeaturePass* features = nullptr;
 };
 
+enum class RenderEnd { allSamples, timeLimit, stopped };
+
 struct RenderOutcome {
-    SumImage sum;
-    double seconds = 0.0; // spent rendering, from the first tile to the last
+    SumImage sum;           // every completed sample, resumed ones included
+    std::int64_t rendered = 0; // samples rendered by this run
+    double seconds = 0.0;   // spent rendering, from the first tile to the last
+    RenderEnd end = RenderEnd::allSamples;
 };
 
 // Needs a current GL context for its whole life.
@@ -35,11 +53,15 @@ public:
     // Writes label.png and lettering.png into folder, as the shaders see them.
     void dumpTextures(const std::filesystem::path& folder) const;
 
-    // Starts from empty buffers, so it may be called again.
+    // Starts from empty buffers (or resumeFrom's sum), so it may be called
+    // again. Throws StillError when OpenGL fails, naming what failed.
     RenderOutcome render(const RenderRequest& request, ProgressReporter& progress);
 
 private:
     void warmUp() const;
+    void loadSum(const SumImage& sum) const;
+    // The complete sum, from the buffer last written.
+    SumImage readSum(std::int64_t firstSample, std::int64_t samples) const;
 
     int width_;
     int height_;

@@ -1,4 +1,4 @@
-#include "tools/still/sumImage.h"
+#include "tools/still/imageFiles/sumImage.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,11 @@ TEST(StillDisplayBytes, AverageWithGammaClampedToEightBits)
         ASSERT_EQ(bytes.size(), 3u);
         EXPECT_EQ(bytes[0], c.shown);
         EXPECT_EQ(bytes[2], c.shown);
+        // 16 bits: the same curve, 257 steps for every 8-bit one.
+        const auto words = still::displayWords(image);
+        ASSERT_EQ(words.size(), 3u);
+        EXPECT_NEAR(words[1] / 257.0, c.shown, 0.51);
+        EXPECT_EQ(words[1] == 65535, c.shown == 255 && c.sum / c.count >= 1.0f);
     }
 }
 

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The denoiser's quality at 320x180: raw 32/64/128/256/512 samples and
+# denoised 8/16/32/64 against a reference of 2048 samples, PSNR of the 8-bit
+# picture (whole, and the lettering and label) and the time each took; then
+# the denoiser's cost at 1920x1080.
+# Usage: scripts/benchmark-denoise.sh [--reference REF.exr] [--pictures DIR] [benchmark options]
+# Without --reference the reference is rendered once (about an hour on two
+# cores with Mesa's software OpenGL) and kept in
+# ${XDG_CACHE_HOME:-~/.cache}/rezuro/. The benchmark's own samples start at
+# number 2049, so they share no noise with that reference.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh rezuro-still rezuro-denoise-benchmark > /dev/null
+
+reference=""
+args=()
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --reference) reference="$2"; shift 2 ;;
+        *) args+=("$1"); shift ;;
+    esac
+done
+
+# No display is needed: SDL's offscreen driver gives the GL context.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+
+if [[ -z "$reference" ]]; then
+    cache="${XDG_CACHE_HOME:-$HOME/.cache}/rezuro"
+    reference="$cache/ref-320x180-2048.exr"
+    if [[ ! -f "$reference" ]]; then
+        mkdir -p "$cache"
+        echo "Rendering the reference once into $reference (samples 1-2048)"
+        build/tools/still/rezuro-still --size 320x180 --samples 2048 --seconds 1e9 --out "$reference"
+    fi
+fi
+
+exec build/tools/denoiseBenchmark/rezuro-denoise-benchmark --reference "$reference" "${args[@]}"

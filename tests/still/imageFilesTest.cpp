@@ -1,0 +1,266 @@
+// The tool's image files, checked against libpng and OpenEXR used directly.
+#include "testFiles.h"
+#include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/imageFiles/pngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+
+namespace {
+
+using stilltest::failureOf;
+
+using still::SumImage;
+using still::SumPlane;
+
+SumImage sampleImage(int width, int height, std::int64_t first, std::int64_t last, unsigned seed)
+{
+    SumImage image;
+    image.width = width;
+    image.height = height;
+    image.firstSample = first;
+    image.lastSample = last;
+    image.sampleCount = last - first + 1;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-2.0f, 50.0f);
+    image.rgb.resize(image.pixelCount() * 3);
+    for (auto& v : image.rgb) {
+        v = value(random);
+    }
+    return image;
+}
+
+// Bit for bit, so that infinities and signs count too.
+bool sameFloats(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(StillExr, OpenExrReadsOurFilesZipCompressedInFloat)
+{
+    stilltest::ScratchFolder folder;
+    const std::pair<int, int> sizes[] = {{1, 1}, {7, 3}, {64, 36}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        SumImage image = sampleImage(width, height, 5, 9, 1);
+        // Rows must not be mixed up: mark the top-left and bottom-right pixels.
+        image.rgb[0] = std::numeric_limits<float>::infinity();
+        image.rgb.back() = -0.0f;
+        const auto file = folder / "sum.exr";
+        still::writeSumExr(file, image);
+
+        const auto read = stilltest::readExrWithOpenExr(file);
+        EXPECT_EQ(read.width, width);
+        EXPECT_EQ(read.height, height);
+        EXPECT_EQ(read.compression, "zip");
+        EXPECT_EQ(read.channels, (std::vector<std::string>{"B", "G", "R"}));
+        EXPECT_TRUE(read.allFloat);
+        EXPECT_TRUE(sameFloats(read.rgb, image.rgb));
+        EXPECT_EQ(read.sampleRange, (std::pair{5, 9}));
+        EXPECT_EQ(read.sampleCount, 5);
+        // And our reader gives back every bit, -0 included.
+        EXPECT_TRUE(sameFloats(still::readSumExr(file).rgb, image.rgb));
+    }
+}
+
+// Files re-saved by other tools: any compression, half floats, extra channels.
+TEST(StillExr, ReadsAnyScanlineFileWithOurAttributes)
+{
+    stilltest::ScratchFolder folder;
+    SumImage image = sampleImage(13, 5, 3, 10, 2);
+    for (float& v : image.rgb) {
+        v = std::round(v * 4.0f) / 4.0f; // exact in half too
+    }
+    struct Case {
+        const char* what;
+        stilltest::ExrWriteSettings settings;
+    };
+    stilltest::ExrWriteSettings none;
+    stilltest::ExrWriteSettings zip;
+    zip.zip = true;
+    stilltest::ExrWriteSettings piz;
+    piz.piz = true;
+    stilltest::ExrWriteSettings half;
+    half.half = true;
+    half.zip = true;
+    stilltest::ExrWriteSettings alpha;
+    alpha.alpha = true;
+    const Case cases[] = {{"uncompressed", none}, {"zip", zip}, {"piz", piz}, {"half", half}, {"alpha", alpha}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        c.settings.sampleRange = {3, 10};
+        c.settings.sampleCount = 6; // a merge with a gap holds fewer than its range
+        const auto file = folder / "theirs.exr";
+        stilltest::writeExrWithOpenExr(file, image.width, image.height, image.rgb, c.settings);
+        const SumImage read = still::readSumExr(file);
+        EXPECT_EQ(read.width, 13);
+        EXPECT_EQ(read.height, 5);
+        EXPECT_EQ(read.firstSample, 3);
+        EXPECT_EQ(read.lastSample, 10);
+        EXPECT_EQ(read.sampleCount, 6);
+        EXPECT_TRUE(sameFloats(read.rgb, image.rgb));
+        EXPECT_TRUE(read.layers.empty()); // an alpha channel is not a layer to sum
+    }
+}
+
+// Written by the tool's earlier, hand-made encoder: parts rendered then must
+// still merge with those rendered now.
+TEST(StillExr, ReadsFilesOfTheEarlierEncoder)
+{
+    const auto file = std::filesystem::path(STILL_TEST_FILES) / "samples5to9-3x2-uncompressed.exr";
+    const SumImage read = still::readSumExr(file);
+    EXPECT_EQ(read.width, 3);
+    EXPECT_EQ(read.height, 2);
+    EXPECT_EQ(read.firstSample, 5);
+    EXPECT_EQ(read.lastSample, 9);
+    EXPECT_EQ(read.sampleCount, 5);
+    std::vector<float> expected;
+    for (int i = 0; i < 18; ++i) {
+        expected.push_back(0.25f * static_cast<float>(i) + 1.0f);
+    }
+    EXPECT_TRUE(sameFloats(read.rgb, expected));
+}
+
+TEST(StillExr, CarriesLayeredChannels)
+{
+    stilltest::ScratchFolder folder;
+    SumImage image = sampleImage(4, 3, 1, 2, 5);
+    image.layers = {{"albedo.G", std::vector<float>(12, 0.5f)}, {"normal.Z", std::vector<float>(12, -1.0f)}};
+    image.layers[0].values[11] = 7.0f;
+    const auto file = folder / "layered.exr";
+    still::writeSumExr(file, image);
+    EXPECT_EQ(stilltest::readExrWithOpenExr(file).channels,
+              (std::vector<std::string>{"B", "G", "R", "albedo.G", "normal.Z"}));
+    EXPECT_EQ(still::readSumHeader(file).layers, (std::vector<std::string>{"albedo.G", "normal.Z"}));
+    const SumImage read = still::readSumExr(file);
+    ASSERT_EQ(read.layers.size(), 2u);
+    EXPECT_EQ(read.layers[0].name, "albedo.G");
+    EXPECT_TRUE(sameFloats(read.layers[0].values, image.layers[0].values));
+    EXPECT_TRUE(sameFloats(read.layers[1].values, image.layers[1].values));
+
+    // A plane that does not match the picture is refused, not read past its end.
+    for (const auto& wrong : {SumPlane{"albedo.B", std::vector<float>(11)}, SumPlane{"Z", std::vector<float>(12)}}) {
+        SumImage bad = image;
+        bad.layers.push_back(wrong);
+        EXPECT_THROW(still::writeSumExr(folder / "bad.exr", bad), still::ImageFileError) << wrong.name;
+    }
+}
+
+TEST(StillExr, RefusesWhatIsNotASumOfOurs)
+{
+    stilltest::ScratchFolder folder;
+    const SumImage image = sampleImage(6, 4, 1, 2, 3);
+    const auto writeTheirs = [&](const std::string& name, auto change) {
+        stilltest::ExrWriteSettings settings;
+        change(settings);
+        stilltest::writeExrWithOpenExr(folder / name, image.width, image.height, image.rgb, settings);
+    };
+    writeTheirs("plain.exr", [](auto& s) { s.ourAttributes = false; });
+    writeTheirs("backwards.exr", [](auto& s) { s.sampleRange = {4, 3}; });
+    writeTheirs("tooMany.exr", [](auto& s) {
+        s.sampleRange = {1, 2};
+        s.sampleCount = 3;
+    });
+    writeTheirs("zeroth.exr", [](auto& s) { s.sampleRange = {0, 2}; });
+    writeTheirs("noBlue.exr", [](auto& s) { s.noBlue = true; });
+    std::ofstream(folder / "text.exr") << "not a picture at all";
+    std::ofstream(folder / "empty.exr");
+    std::filesystem::create_directory(folder / "folder.exr");
+    const std::vector<std::uint8_t> black(3, 0);
+    still::writePng(folder / "picture.exr", 1, 1, std::span<const std::uint8_t>(black));
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain.exr", "lacks the rezuroSampleRange"},
+        {"backwards.exr", "do not fit together"},
+        {"tooMany.exr", "do not fit together"},
+        {"zeroth.exr", "do not fit together"},
+        {"noBlue.exr", "no B channel"},
+        {"text.exr", "not a sum written by rezuro-still"},
+        {"empty.exr", "not a sum written by rezuro-still"},
+        {"picture.exr", "not a sum written by rezuro-still"},
+        {"folder.exr", "not a regular file"},
+        {"missing.exr", "cannot read"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const std::string message = failureOf([&] { still::readSumHeader(folder / name); });
+        EXPECT_NE(message.find(reason), std::string::npos) << message;
+        EXPECT_NE(message.find(name), std::string::npos) << message;
+    }
+}
+
+// A damaged file must be refused, never read out of bounds or crash.
+TEST(StillExr, DamagedFilesAreRefusedSafely)
+{
+    stilltest::ScratchFolder folder;
+    const auto good = folder / "good.exr";
+    still::writeSumExr(good, sampleImage(5, 3, 1, 1, 4), still::ExrCompression::zip);
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto damaged = folder / "damaged.exr";
+    const auto tryRead = [&](const std::vector<char>& content) {
+        std::ofstream(damaged, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        try {
+            const SumImage read = still::readSumExr(damaged);
+            EXPECT_EQ(read.rgb.size(), read.pixelCount() * 3);
+        } catch (const still::ImageFileError&) {
+        }
+    };
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7) {
+        tryRead(std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    }
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        auto changed = bytes;
+        changed[at] = static_cast<char>(0xFF);
+        tryRead(changed);
+    }
+}
+
+TEST(StillPng, LibpngReadsBackEverySampleAt8And16Bits)
+{
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {200, 150}};
+    stilltest::ScratchFolder folder;
+    std::mt19937 random(7);
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const std::size_t samples = static_cast<std::size_t>(width) * height * 3;
+        std::vector<std::uint8_t> bytes(samples);
+        std::vector<std::uint16_t> words(samples);
+        for (std::size_t i = 0; i < samples; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(random());
+            words[i] = static_cast<std::uint16_t>(random());
+        }
+        still::writePng(folder / "8.png", width, height, std::span<const std::uint8_t>(bytes));
+        still::writePng(folder / "16.png", width, height, std::span<const std::uint16_t>(words));
+        const auto read8 = stilltest::readPngWithLibpng(folder / "8.png");
+        EXPECT_EQ(read8.width, width);
+        EXPECT_EQ(read8.height, height);
+        EXPECT_EQ(read8.bits, 8);
+        EXPECT_TRUE(read8.rgb == bytes);
+        const auto read16 = stilltest::readPngWithLibpng(folder / "16.png");
+        EXPECT_EQ(read16.bits, 16);
+        EXPECT_TRUE(read16.rgb16 == words);
+    }
+}
+
+TEST(StillPng, CompressesAndRefusesPixelsThatDoNotMatchTheSize)
+{
+    stilltest::ScratchFolder folder;
+    // A flat 1920x1080 picture: 6 MB as raw samples, a few kB through zlib.
+    const std::vector<std::uint8_t> flat(1920u * 1080 * 3, 90);
+    still::writePng(folder / "flat.png", 1920, 1080, std::span<const std::uint8_t>(flat));
+    EXPECT_LT(std::filesystem::file_size(folder / "flat.png"), 100000u);
+
+    const std::vector<std::uint8_t> rgb(12);
+    EXPECT_THROW(still::writePng(folder / "a.png", 2, 3, std::span<const std::uint8_t>(rgb)), still::ImageFileError);
+    EXPECT_THROW(still::writePng(folder / "b.png", 0, 4, std::span<const std::uint8_t>()), still::ImageFileError);
+    EXPECT_THROW(still::writePng(folder / "missing/c.png", 2, 2, std::span<const std::uint8_t>(rgb)),
+                 still::ImageFileError);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// Runs stopped by real signals, resumed, and the farm recipe of the README,
+// each with the rezuro-still executable on SDL's offscreen driver.
+#include "programRuns.h"
+#include "testFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using stilltest::contains;
+using stilltest::runStill;
+using stilltest::RunningStill;
+using stilltest::ScratchFolder;
+
+const std::string tiny = "--size 48x27 ";
+
+bool sameSum(const stilltest::ExrContents& a, const stilltest::ExrContents& b)
+{
+    return a.sampleRange == b.sampleRange && a.sampleCount == b.sampleCount && a.rgb.size() == b.rgb.size() &&
+           std::memcmp(a.rgb.data(), b.rgb.data(), a.rgb.size() * sizeof(float)) == 0;
+}
+
+// Equal up to float rounding: the same samples added in another order.
+void expectCloseSums(const stilltest::ExrContents& a, const stilltest::ExrContents& b)
+{
+    EXPECT_EQ(a.sampleRange, b.sampleRange);
+    EXPECT_EQ(a.sampleCount, b.sampleCount);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+        ASSERT_NEAR(a.rgb[i], b.rgb[i], 1e-5f * std::max(1.0f, std::fabs(a.rgb[i]))) << i;
+    }
+}
+
+bool hiddenFileIn(const ScratchFolder& folder)
+{
+    for (const auto& name : folder.names()) {
+        if (name.starts_with(".")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The samples the file holds, checked to be the run's first ones without gaps.
+int samplesKept(const std::filesystem::path& file)
+{
+    const auto sum = stilltest::readExrWithOpenExr(file);
+    EXPECT_TRUE(sum.sampleRange && sum.sampleCount);
+    if (!sum.sampleRange || !sum.sampleCount) {
+        return 0;
+    }
+    EXPECT_EQ(sum.sampleRange->first, 1);
+    EXPECT_EQ(sum.sampleRange->second, *sum.sampleCount);
+    return *sum.sampleCount;
+}
+
+TEST(StillSignals, EachStopSignalKeepsEveryCompleteSample)
+{
+    const struct {
+        int signal;
+        const char* out;
+    } cases[] = {{SIGINT, "s.exr"}, {SIGTERM, "s.exr"}, {SIGHUP, "s.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        ScratchFolder folder;
+        RunningStill run(folder, tiny + "--samples 100000 --out " + c.out);
+        ASSERT_TRUE(run.waitForError("sample 3/100000"));
+        run.signal(c.signal);
+        const auto stopped = run.finish();
+        EXPECT_EQ(stopped.status, 128 + c.signal) << stopped.err;
+        EXPECT_TRUE(contains(stopped.err, "kept samples 1-")) << stopped.err;
+        EXPECT_FALSE(hiddenFileIn(folder));
+
+        const bool png = std::string(c.out).ends_with(".png");
+        const auto sumFile = folder / (png ? "s.partial.exr" : "s.exr");
+        const int kept = samplesKept(sumFile);
+        ASSERT_GE(kept, 3);
+        // What was kept is exactly a run of that many samples.
+        ASSERT_EQ(runStill(folder, tiny + "--quiet --samples " + std::to_string(kept) + " --out ref.exr").status, 0);
+        EXPECT_TRUE(sameSum(stilltest::readExrWithOpenExr(sumFile), stilltest::readExrWithOpenExr(folder / "ref.exr")));
+        if (png) {
+            EXPECT_EQ(stilltest::readPngWithLibpng(folder / "s.png").width, 48);
+            // Resuming to the end writes the picture and drops the partial sum.
+            const auto resumed =
+                runStill(folder, "--quiet --resume s.partial.exr --out s.png --samples " + std::to_string(kept + 2));
+            EXPECT_EQ(resumed.status, 0) << resumed.err;
+            EXPECT_FALSE(std::filesystem::exists(sumFile));
+        }
+    }
+}
+
+TEST(StillSignals, ASecondSignalEndsAtOnceLeavingNoTemporaryFile)
+{
+    ScratchFolder folder;
+    RunningStill run(folder, tiny + "--samples 100000 --checkpoint 0 --out s.exr");
+    ASSERT_TRUE(run.waitForError("sample 2/100000"));
+    run.signal(SIGINT);
+    run.signal(SIGINT);
+    const auto stopped = run.finish();
+    EXPECT_EQ(stopped.status, 130);
+    EXPECT_FALSE(hiddenFileIn(folder)) << stopped.err;
+}
+
+// SIGKILL cannot be caught: what survives is the last checkpoint, and it
+// resumes like any other sum.
+TEST(StillSignals, ACheckpointSurvivesAKill)
+{
+    ScratchFolder folder;
+    RunningStill run(folder, tiny + "--samples 100000 --checkpoint 0.0001 --out c.png");
+    ASSERT_TRUE(run.waitForError("sample 4/100000"));
+    run.signal(SIGKILL);
+    EXPECT_EQ(run.finish().status, 128 + SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(folder / "c.png"));
+    const int kept = samplesKept(folder / "c.partial.exr");
+    EXPECT_GE(kept, 1);
+    const auto resumed = runStill(folder, "--resume c.partial.exr --samples 12 --out c.png");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const std::string rendered = "samples 1-12 (12), " + std::to_string(12 - kept) + " of them now";
+    EXPECT_TRUE(contains(resumed.out, rendered)) << resumed.out;
+    // A kill during a checkpoint's write may leave its hidden temporary file:
+    // nothing can remove it. The visible files are the finished ones.
+    auto names = folder.names();
+    std::erase_if(names, [](const std::string& name) { return name.starts_with(".c.partial.exr.tmp"); });
+    EXPECT_EQ(names, std::vector<std::string>{"c.png"});
+}
+
+// A merge is stopped while it writes: the target stays as it was.
+TEST(StillSignals, AStoppedMergeKeepsTheOldTarget)
+{
+    ScratchFolder folder;
+    // Pixels that compress slowly, so that the writing can be caught.
+    const int side = 2048;
+    std::vector<float> noise(static_cast<std::size_t>(side) * side * 3);
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    for (float& v : noise) {
+        v = value(random);
+    }
+    stilltest::ExrWriteSettings a;
+    a.sampleRange = {1, 1};
+    stilltest::ExrWriteSettings b;
+    b.sampleRange = {2, 2};
+    stilltest::writeExrWithOpenExr(folder / "a.exr", side, side, noise, a);
+    stilltest::writeExrWithOpenExr(folder / "b.exr", side, side, noise, b);
+    std::ofstream(folder / "merged.exr") << "old";
+
+    RunningStill run(folder, "merge a.exr b.exr --out merged.exr");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < end) {
+        writing = hiddenFileIn(folder);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(writing) << "never saw the merge write";
+    run.signal(SIGTERM);
+    const auto stopped = run.finish();
+    EXPECT_EQ(stopped.status, 128 + SIGTERM);
+    EXPECT_TRUE(contains(stopped.err, "merged.exr is as it was")) << stopped.err;
+    EXPECT_EQ(stilltest::slurp(folder / "merged.exr"), "old");
+    EXPECT_FALSE(hiddenFileIn(folder));
+}
+
+// The README's GNU parallel recipe as written, scaled down: 16 samples in four
+// parts on two jobs, merged, equal one run of those samples.
+TEST(StillFarm, TheReadmeParallelRecipeGivesTheSingleRun)
+{
+    if (std::system("parallel --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps.sh installs it)";
+    }
+    const std::string readme = stilltest::slurp(REZURO_README);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(readme, found, std::regex("\n    (seq [^\n]*parallel[^\n]*(\\\\\n[^\n]*)*)\n    "
+                                                               "(rezuro-still merge[^\n]*)\n")));
+    std::string recipe = found[1].str() + "\n" + found[3].str() + "\n";
+    const std::pair<std::string, std::string> scaled[] = {
+        {"seq 1 32 512", "seq 1 4 16"}, {"-j4", "-j2"},  {"--samples 32", "--samples 4"},
+        {"1920x1080", "48x27"},         {"final.png", "final.exr"},
+    };
+    for (const auto& [from, to] : scaled) {
+        const auto at = recipe.find(from);
+        ASSERT_NE(at, std::string::npos) << from << " is no longer in the README's recipe:\n" << recipe;
+        recipe.replace(at, from.size(), to);
+    }
+    recipe = std::regex_replace(recipe, std::regex("rezuro-still"), REZURO_STILL_PROGRAM);
+
+    ScratchFolder folder;
+    std::ofstream(folder / "recipe.sh") << "set -e\n" << recipe;
+    const std::string command = "cd '" + folder.path().string() + "' && sh recipe.sh >recipe.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << stilltest::slurp(folder / "recipe.log") << recipe;
+    for (const char* part : {"part-1.exr", "part-5.exr", "part-9.exr", "part-13.exr"}) {
+        EXPECT_TRUE(std::filesystem::exists(folder / part)) << part;
+    }
+    ASSERT_EQ(runStill(folder, tiny + "--quiet --samples 16 --out whole.exr").status, 0);
+    expectCloseSums(stilltest::readExrWithOpenExr(folder / "final.exr"),
+                    stilltest::readExrWithOpenExr(folder / "whole.exr"));
+}
+
+// A part pre-empted mid-render is resumed and merged with the others.
+TEST(StillFarm, APartKilledMidRenderIsResumedAndMerged)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(runStill(folder, tiny + "--quiet --samples 4 --out part-1.exr").status, 0);
+    {
+        RunningStill part(folder, tiny + "--samples 40 --first-sample 5 --out part-5.exr");
+        ASSERT_TRUE(part.waitForError("sample 2/40"));
+        part.signal(SIGTERM);
+        const auto stopped = part.finish();
+        ASSERT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
+    }
+    const auto held = stilltest::readExrWithOpenExr(folder / "part-5.exr");
+    ASSERT_TRUE(held.sampleCount);
+    EXPECT_LT(*held.sampleCount, 40);
+    // Without the part, a merge names the samples missing.
+    ASSERT_EQ(runStill(folder, tiny + "--quiet --samples 4 --first-sample 45 --out part-45.exr").status, 0);
+    const auto early = runStill(folder, "merge part-1.exr part-45.exr --out early.exr");
+    EXPECT_EQ(early.status, 1);
+    EXPECT_TRUE(contains(early.err, "samples 5-44 are in none of the files")) << early.err;
+    const auto resumed = runStill(folder, "--quiet --resume part-5.exr --samples 40");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const auto merged = runStill(folder, "merge part-*.exr --out final.exr");
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_TRUE(contains(merged.out, "samples 1-48 (48)")) << merged.out;
+
+    ASSERT_EQ(runStill(folder, tiny + "--quiet --samples 48 --out whole.exr").status, 0);
+    expectCloseSums(stilltest::readExrWithOpenExr(folder / "final.exr"),
+                    stilltest::readExrWithOpenExr(folder / "whole.exr"));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "tools/denoise/denoiser.h"
+
+#include "tools/denoise/denoiseShaders.h"
+
+#include <string>
+
+namespace denoise {
+
+namespace {
+
+void attach(std::initializer_list<GLuint> textures)
+{
+    GLenum buffers[4];
+    GLenum slot = 0;
+    for (GLuint texture : textures) {
+        DENOISE_GL(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
+            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, texture, 0);
+        buffers[slot] = GL_COLOR_ATTACHMENT0 + slot;
+        ++slot;
+    }
+    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(static_cast<GLsizei>(slot), buffers);
+}
+
+} // namespace
+
+Denoiser::Denoiser()
+{
+    prepare_ = buildFragmentProgram(denoisePrepareSource, "denoiser's first", {"il", "gd"});
+    filter_ = buildFragmentProgram(denoiseFilterSource, "denoiser's filter", {"o"});
+    finish_ = buildFragmentProgram(denoiseFinishSource, "denoiser's last", {"o"});
+    DENOISE_GL(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
+    checkGl("while setting up the denoiser");
+}
+
+Denoiser::~Denoiser()
+{
+    DENOISE_GL(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
+    for (GLuint program : {prepare_, filter_, finish_})
+        DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program);
+}
+
+std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const FeatureLayers& layers,
+                                     double samples, const FilterSettings& settings)
+{
+    const int width = layers.width;
+    const int height = layers.height;
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    if (colourSum.size() != pixels * 3 || layers.albedo.size() != pixels * FeatureLayers::channels ||
+        layers.normal.size() != pixels * FeatureLayers::channels ||
+        layers.moment.size() != pixels * FeatureLayers::channels)
+        throw DenoiseError("the picture and its feature layers differ in size");
+    if (pixels == 0)
+        return {};
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, width, height);
+
+    const GLuint colour = makeFloatTexture(width, height, GL_RGB, colourSum.data());
+    const GLuint moment = makeFloatTexture(width, height, GL_RGBA, layers.moment.data());
+    const GLuint albedo = makeFloatTexture(width, height, GL_RGBA, layers.albedo.data());
+    const GLuint normal = makeFloatTexture(width, height, GL_RGBA, layers.normal.data());
+    GLuint work[2] = {makeFloatTexture(width, height), makeFloatTexture(width, height)};
+    const GLuint guide = makeFloatTexture(width, height);
+
+    const auto useProgram = DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram);
+    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
+
+    attach({work[0], guide});
+    useProgram(prepare_);
+    bindInputs(prepare_, {{"sm", colour}, {"mo", moment}, {"al", albedo}, {"no", normal}});
+    setUniform(prepare_, "n", static_cast<GLfloat>(samples));
+    glRects(-1, -1, 1, 1);
+
+    useProgram(filter_);
+    setUniform(filter_, "sg", settings.normalPower, settings.distanceTolerance, settings.luminanceTolerance);
+    int from = 0;
+    for (int step = 0; step < settings.steps; ++step) {
+        attach({work[1 - from]});
+        bindInputs(filter_, {{"il", work[from]}, {"gd", guide}});
+        setUniform(filter_, "st", 1 << step);
+        glRects(-1, -1, 1, 1);
+        from = 1 - from;
+    }
+
+    attach({work[1 - from]});
+    useProgram(finish_);
+    bindInputs(finish_, {{"il", work[from]}, {"al", albedo}});
+    setUniform(finish_, "n", static_cast<GLfloat>(samples));
+    glRects(-1, -1, 1, 1);
+
+    std::vector<float> result(pixels * 3);
+    glBindTexture(GL_TEXTURE_2D, work[1 - from]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, result.data());
+
+    attach({0, 0});
+    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    const GLuint made[] = {colour, moment, albedo, normal, work[0], work[1], guide};
+    glDeleteTextures(7, made);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
+    checkGl("while denoising");
+    return result;
+}
+
+} // namespace denoise

@@ -1,0 +1,61 @@
+// The GL calls of the denoiser and the feature pass beyond OpenGL 1.1, looked
+// up by name through wglGetProcAddress like the rest of the pipeline.
+#pragma once
+
+#include <windows.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace denoise {
+
+class DenoiseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The entry point `name` of type Fn; throws DenoiseError when the driver
+// lacks it.
+template <typename Fn>
+Fn glFunction(const char* name)
+{
+    const PROC address = wglGetProcAddress(name);
+    if (address == nullptr)
+        throw DenoiseError(std::string("the OpenGL driver does not offer ") + name);
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
+}
+
+#define DENOISE_GL(type, name) (::denoise::glFunction<type>(#name))
+
+// A fragment-only program from one text. The outputs named in `outputs` get
+// locations 0, 1, ... in order. Throws DenoiseError with the driver's log
+// when it does not build.
+GLuint buildFragmentProgram(const char* source, const char* what,
+                            std::initializer_list<const char*> outputs = {});
+
+// Setting a uniform of the program in use, by name.
+void setUniform(GLuint program, const char* name, GLint value);
+void setUniform(GLuint program, const char* name, GLfloat value);
+void setUniform(GLuint program, const char* name, GLfloat x, GLfloat y, GLfloat z);
+
+// A float RGBA texture of width x height, nearest filtering, clamped, holding
+// `pixels` (channels per pixel given by format, rows in memory order) or
+// nothing.
+GLuint makeFloatTexture(int width, int height, GLenum format = GL_RGBA, const float* pixels = nullptr);
+
+// Units 0 to 2 belong to the frame pipeline (its sum, label and lettering,
+// which stay bound on 1 and 2); these passes bind their inputs from here on.
+constexpr GLint firstFreeUnit = 3;
+
+// Binds textures to units firstFreeUnit, firstFreeUnit + 1, ... and names
+// them for the program in use.
+void bindInputs(GLuint program, std::initializer_list<std::pair<const char*, GLuint>> inputs);
+
+// Throws DenoiseError when GL has recorded an error.
+void checkGl(const char* during);
+
+} // namespace denoise

@@ -1,0 +1,393 @@
+// Renders the picture once up to the largest sample count asked for, with the
+// feature layers beside it, and at each count asked for prints how close the
+// raw and the denoised picture come to a reference (PSNR of the 8-bit
+// gamma-encoded picture, whole and in the region of the lettering and the
+// tin's label) and what each took. Then the denoiser's cost at 1920x1080.
+#include "gpu/framePasses.h"
+#include "gpu/renderResources.h"
+#include "tools/denoise/denoiser.h"
+#include "tools/denoise/featurePass.h"
+#include "tools/still/glContext.h"
+#include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/imageFiles/pngFile.h"
+#include "tools/still/resultFiles.h"
+#include "tools/still/stillRenderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Options {
+    std::filesystem::path reference;
+    std::set<int> raw{32, 64, 128, 256, 512};
+    std::set<int> denoised{8, 16, 32, 64};
+    std::optional<std::filesystem::path> pictures;
+    bool costOnly = false;
+    // Sum files to score against the reference instead of rendering.
+    std::vector<std::filesystem::path> score;
+    // Past the samples of a reference of up to 2048, so that the two share no
+    // noise; not much further, as the shaders' random numbers grow poorer
+    // with the sample number (from 100001 on the picture is plainly worse).
+    int firstSample = 2049;
+    // Each denoised count is filtered with each of these.
+    std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
+};
+
+// steps:normalPower:distanceTolerance:luminanceTolerance
+denoise::FilterSettings parseFilter(const std::string& text)
+{
+    denoise::FilterSettings settings;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d:%f:%f:%f%c", &settings.steps, &settings.normalPower,
+                    &settings.distanceTolerance, &settings.luminanceTolerance, &end) != 4 ||
+        settings.steps < 0)
+        throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance, not " +
+                                 text);
+    return settings;
+}
+
+std::string filterText(const denoise::FilterSettings& settings)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%d:%g:%g:%g", settings.steps, settings.normalPower,
+                  settings.distanceTolerance, settings.luminanceTolerance);
+    return text;
+}
+
+std::set<int> parseCounts(const std::string& text)
+{
+    std::set<int> counts;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) {
+            const int count = std::stoi(item);
+            if (count < 1)
+                throw std::runtime_error("sample counts must be at least 1: " + text);
+            counts.insert(count);
+        }
+    return counts;
+}
+
+const char* usage =
+    "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
+    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L ...]\n"
+    "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
+    "       rezuro-denoise-benchmark --cost-only\n"
+    "  --pictures DIR writes each picture compared as PNG and as a sum file to score again\n"
+    "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    bool filterGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::runtime_error(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--reference")
+            options.reference = value();
+        else if (arg == "--raw")
+            options.raw = parseCounts(value());
+        else if (arg == "--denoised")
+            options.denoised = parseCounts(value());
+        else if (arg == "--first-sample")
+            options.firstSample = std::max(1, std::stoi(value()));
+        else if (arg == "--pictures")
+            options.pictures = value();
+        else if (arg == "--filter") {
+            if (!filterGiven)
+                options.filters.clear();
+            filterGiven = true;
+            options.filters.push_back(parseFilter(value()));
+        } else if (arg == "--score") {
+            while (i + 1 < argc && argv[i + 1][0] != '-')
+                options.score.push_back(argv[++i]);
+        } else if (arg == "--cost-only")
+            options.costOnly = true;
+        else
+            throw std::runtime_error("unknown option " + arg);
+    }
+    if (options.reference.empty() && !options.costOnly)
+        throw std::runtime_error("--reference is needed");
+    return options;
+}
+
+// Red, green, blue floats from a buffer read bottom row first, top row first.
+std::vector<float> flipRows(const float* pixels, int width, int height, int channels)
+{
+    std::vector<float> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k)
+                rgb[(static_cast<std::size_t>(y) * width + x) * 3 + k] =
+                    pixels[(static_cast<std::size_t>(height - 1 - y) * width + x) * channels + k];
+    return rgb;
+}
+
+Bytes shown(std::vector<float> rgb, int width, int height, std::int64_t count)
+{
+    still::SumImage image;
+    image.width = width;
+    image.height = height;
+    image.sampleCount = count;
+    image.rgb = std::move(rgb);
+    return still::displayBytes(image);
+}
+
+// Rectangles as fractions of the picture: left, top, right, bottom.
+struct Box {
+    double left, top, right, bottom;
+};
+using Region = std::vector<Box>;
+
+const Region whole{{0, 0, 1, 1}};
+// The lettering slab, and the tin with its label, found by looking at the
+// picture.
+const Region letteringAndLabel{{0.03, 0.15, 0.72, 0.45}, {0.40, 0.45, 0.74, 0.87}};
+
+double psnr(const Bytes& a, const Bytes& b, int width, int height, const Region& region)
+{
+    double squares = 0;
+    std::size_t values = 0;
+    for (const Box& box : region) {
+        const int x0 = int(box.left * width), x1 = int(box.right * width);
+        const int y0 = int(box.top * height), y1 = int(box.bottom * height);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3 + k;
+                    const double d = double(a[i]) - double(b[i]);
+                    squares += d * d;
+                    ++values;
+                }
+    }
+    if (squares == 0)
+        return INFINITY;
+    return 10 * std::log10(255.0 * 255.0 * double(values) / squares);
+}
+
+void writePng(const std::filesystem::path& file, const Bytes& rgb, int width, int height)
+{
+    still::writePng(file, width, height, std::span<const std::uint8_t>(rgb));
+}
+
+// The picture as PNG, and its sum (of `count` samples) to score again later.
+void keep(const std::filesystem::path& stem, const std::vector<float>& sum, std::int64_t count, const Bytes& picture,
+          int width, int height)
+{
+    writePng(stem.string() + ".png", picture, width, height);
+    still::SumImage image;
+    image.width = width;
+    image.height = height;
+    image.firstSample = 1;
+    image.lastSample = count;
+    image.sampleCount = count;
+    image.rgb = sum;
+    still::writeResult(stem.string() + ".exr", image);
+}
+
+// Pictures beside each other, left to right.
+Bytes sideBySide(const std::vector<const Bytes*>& pictures, int width, int height)
+{
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    Bytes out;
+    out.reserve(row * pictures.size() * height);
+    for (int y = 0; y < height; ++y)
+        for (const Bytes* picture : pictures)
+            out.insert(out.end(), picture->begin() + y * row, picture->begin() + (y + 1) * row);
+    return out;
+}
+
+void clearSum()
+{
+    // The accumulate pass reads the other buffer as the earlier sum: both
+    // start at zero.
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    for (int i = 0; i < 2; ++i) {
+        DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
+        DENOISE_GL(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
+            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<float> readSum(int width, int height)
+{
+    std::vector<float> rgba(static_cast<std::size_t>(width) * height * 4);
+    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba.data());
+    return rgba;
+}
+
+void printCost(denoise::Denoiser& denoiser)
+{
+    // Any content will do: the passes cost the same for every picture.
+    const int width = 1920, height = 1080;
+    const std::size_t pixels = std::size_t(width) * height;
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> unit(0, 1);
+    denoise::FeatureLayers layers{width, height, {}, {}, {}};
+    std::vector<float> colour(pixels * 3);
+    for (float& v : colour)
+        v = 4 * unit(random);
+    for (auto* layer : {&layers.albedo, &layers.normal, &layers.moment}) {
+        layer->resize(pixels * 4);
+        for (float& v : *layer)
+            v = 4 * unit(random);
+    }
+    denoiser.denoise(colour, layers, 4); // the driver's first-draw compile
+    const auto start = Clock::now();
+    denoiser.denoise(colour, layers, 4);
+    std::printf("Denoising 1920x1080 (upload, passes, read-back): %.2f s\n", since(start));
+}
+
+int run(const Options& options)
+{
+    still::HiddenGlContext context;
+    if (options.costOnly) {
+        initResourcesSized(1, 1);
+        denoise::Denoiser denoiser;
+        printCost(denoiser);
+        return 0;
+    }
+    const still::SumImage reference = still::readSumExr(options.reference);
+    const int width = reference.width, height = reference.height;
+    const Bytes referenceShown = still::displayBytes(reference);
+    if (!options.score.empty()) {
+        for (const auto& file : options.score) {
+            const still::SumImage result = still::readSumExr(file);
+            if (result.width != width || result.height != height)
+                throw std::runtime_error(file.string() + " is not the reference's size");
+            const Bytes picture = still::displayBytes(result);
+            std::printf("%-30s %8.2f dB %9.2f dB\n", file.filename().string().c_str(),
+                        psnr(picture, referenceShown, width, height, whole),
+                        psnr(picture, referenceShown, width, height, letteringAndLabel));
+        }
+        return 0;
+    }
+
+    still::StillRenderer renderer(width, height, true);
+    denoise::FeaturePass features(width, height);
+    denoise::Denoiser denoiser;
+    glViewport(0, 0, width, height);
+    clearSum();
+    features.clear();
+
+    const int lastDenoised = options.denoised.empty() ? 0 : *options.denoised.rbegin();
+    const int last = std::max(options.raw.empty() ? 0 : *options.raw.rbegin(), lastDenoised);
+    std::printf("%dx%d, samples from number %d on, against %s (samples %lld-%lld, %lld)\n", width, height,
+                options.firstSample, options.reference.string().c_str(), (long long)reference.firstSample,
+                (long long)reference.lastSample, (long long)reference.sampleCount);
+    std::printf("%-9s %7s %11s %12s %9s\n", "picture", "samples", "PSNR whole", "PSNR region", "seconds");
+    std::fflush(stdout);
+
+    if (options.pictures) {
+        std::filesystem::create_directories(*options.pictures);
+        writePng(*options.pictures / "reference.png", referenceShown, width, height);
+    }
+    double traceSeconds = 0, featureSeconds = 0;
+    std::vector<std::pair<std::string, Bytes>> kept;
+    renderState.sampleCount = float(options.firstSample - 1);
+    for (int sample = 1; sample <= last; ++sample) {
+        renderState.sampleCount += 1.0f;
+        auto start = Clock::now();
+        accumulatePass();
+        glFinish();
+        traceSeconds += since(start);
+        if (sample <= lastDenoised) {
+            start = Clock::now();
+            features.draw();
+            glFinish();
+            featureSeconds += since(start);
+        }
+        renderState.pingIndex = 1 - renderState.pingIndex;
+
+        const bool raw = options.raw.count(sample) > 0, denoised = options.denoised.count(sample) > 0;
+        if (!raw && !denoised)
+            continue;
+        const std::vector<float> sum = flipRows(readSum(width, height).data(), width, height, 4);
+        if (raw) {
+            const Bytes picture = shown(sum, width, height, sample);
+            std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f\n", "raw", sample,
+                        psnr(picture, referenceShown, width, height, whole),
+                        psnr(picture, referenceShown, width, height, letteringAndLabel), traceSeconds);
+            if (options.pictures)
+                keep(*options.pictures / ("raw-" + std::to_string(sample)), sum, sample, picture, width, height);
+            kept.emplace_back("raw-" + std::to_string(sample), picture);
+        }
+        for (std::size_t f = 0; denoised && f < options.filters.size(); ++f) {
+            start = Clock::now();
+            const denoise::FeatureLayers layers = features.read();
+            const std::vector<float> mean = denoiser.denoise(sum, layers, sample, options.filters[f]);
+            const double denoiseSeconds = since(start);
+            const Bytes picture = shown(mean, width, height, 1);
+            std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f  (paths %.1f + layers %.1f + filter %.2f)%s\n",
+                        "denoised", sample, psnr(picture, referenceShown, width, height, whole),
+                        psnr(picture, referenceShown, width, height, letteringAndLabel),
+                        traceSeconds + featureSeconds + denoiseSeconds, traceSeconds, featureSeconds,
+                        denoiseSeconds,
+                        options.filters.size() > 1 ? ("  filter " + filterText(options.filters[f])).c_str() : "");
+            if (f > 0)
+                continue;
+            if (options.pictures)
+                keep(*options.pictures / ("denoised-" + std::to_string(sample)), mean, 1, picture, width, height);
+            kept.emplace_back("denoised-" + std::to_string(sample), picture);
+        }
+        std::fflush(stdout);
+    }
+    if (options.pictures) {
+        // The goal's comparison: raw 256, denoised 32, the reference.
+        const auto find = [&](const std::string& name) -> const Bytes* {
+            for (const auto& [n, picture] : kept)
+                if (n == name)
+                    return &picture;
+            return nullptr;
+        };
+        const Bytes* raw256 = find("raw-256");
+        const Bytes* denoised32 = find("denoised-32");
+        if (raw256 && denoised32)
+            writePng(*options.pictures / "raw256-denoised32-reference.png",
+                     sideBySide({raw256, denoised32, &referenceShown}, width, height), width * 3, height);
+    }
+    printCost(denoiser);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(parseOptions(argc, argv));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "rezuro-denoise-benchmark: %s\n%s", error.what(), usage);
+        return 1;
+    }
+}

@@ -1,0 +1,112 @@
+#include "tools/still/imageFiles/pngFile.h"
+
+#include "tools/still/imageFiles/sumImage.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace still {
+namespace {
+
+struct ErrorText {
+    char text[256] = "";
+};
+
+void onPngError(png_structp png, png_const_charp message)
+{
+    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    std::snprintf(error->text, sizeof error->text, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp, so nothing in this frame may need a
+// destructor; the caller owns the rows and the stream. Returns an empty string
+// when the picture is written, otherwise libpng's reason.
+std::string writeWithLibpng(std::FILE* stream, int width, int height, int bitDepth, png_bytepp rows)
+{
+    ErrorText error;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (png == nullptr) {
+        return "libpng could not start";
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return "libpng could not start";
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return error.text;
+    }
+    png_init_io(png, stream);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (bitDepth == 16) {
+        // PNG stores 16-bit samples most significant byte first.
+        const std::uint16_t one = 1;
+        std::uint8_t first = 0;
+        std::memcpy(&first, &one, 1);
+        if (first == 1) {
+            png_set_swap(png);
+        }
+    }
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return {};
+}
+
+template <typename Sample>
+void writeRgb(const std::filesystem::path& file, int width, int height, std::span<const Sample> rgb)
+{
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * 3;
+    if (width < 1 || height < 1 || rgb.size() != rowSamples * static_cast<std::size_t>(height)) {
+        throw ImageFileError("cannot write " + file.string() + ": the picture's size does not match its pixels");
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        // libpng reads the rows only; its interface is not const.
+        rows[static_cast<std::size_t>(y)] =
+            reinterpret_cast<png_bytep>(const_cast<Sample*>(rgb.data() + rowSamples * static_cast<std::size_t>(y)));
+    }
+    errno = 0;
+    std::FILE* stream = std::fopen(file.string().c_str(), "wb");
+    if (stream == nullptr) {
+        throw ImageFileError("cannot write " + file.string() + ": " + std::strerror(errno));
+    }
+    std::string reason = writeWithLibpng(stream, width, height, static_cast<int>(sizeof(Sample) * 8), rows.data());
+    const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
+    const int flushError = errno;
+    if (std::fclose(stream) != 0 && reason.empty() && flushed) {
+        reason = std::strerror(errno);
+    }
+    if (reason.empty() && !flushed) {
+        reason = std::strerror(flushError);
+    }
+    if (!reason.empty()) {
+        throw ImageFileError("cannot write " + file.string() + ": " + reason);
+    }
+}
+
+} // namespace
+
+void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint8_t> rgb)
+{
+    writeRgb(file, width, height, rgb);
+}
+
+void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint16_t> rgb)
+{
+    writeRgb(file, width, height, rgb);
+}
+
+} // namespace still

@@ -1,0 +1,25 @@
+// Stopping a run by signal without losing what it rendered: SIGINT, SIGTERM
+// and SIGHUP (Ctrl+C, Ctrl+Break on Windows) ask the run to stop at the next
+// tile boundary; a second signal ends the process at once, removing the
+// temporary file being written, if any.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace still {
+
+void installStopSignals();
+
+// The signal that asked the run to stop, or 0 while none has arrived.
+int stopSignal();
+
+// Where no work would be lost (merge), the first signal already ends the
+// process at once; message is printed then, before the exit status 128 + signal.
+void endAtOnceOnSignal(std::string_view message);
+
+// The temporary file that an ending by signal removes, while it exists.
+void noteTemporaryFile(const std::filesystem::path& file);
+void forgetTemporaryFile();
+
+} // namespace still
