@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
-XServer::XServer(const std::string& screen)
+XServer::XServer(const std::string& screen, const std::vector<std::string>& options)
 {
     // -displayfd makes the server pick a free display and tell us which.
-    server_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    server_ = std::make_unique<Process>(std::move(argv));
     const bool up = server_->waitFor([](const std::string& out, const std::string&) { return out.find('\n') != std::string::npos; },
                                      20s);
     if (!up)
