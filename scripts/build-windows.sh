@@ -40,7 +40,7 @@ timeout 300 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_FIND_ROOT_PATH="$deps" \
     -U 'ZLIB_*' -U 'PNG_*' -U Imath_DIR -U OpenEXR_DIR \
     -DCMAKE_BUILD_TYPE="$build_type" \
-    -DREZURO_TESTS=OFF -DREZURO_TOOLS="${REZURO_TOOLS:-ON}" >"$build/configure.log" 2>&1 \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=OFF -DREZURO_TOOLS="${REZURO_TOOLS:-ON}" >"$build/configure.log" 2>&1 \
     || { tail -n 40 "$build/configure.log"; fail "cmake configure (log: $build/configure.log)"; }
 
 # rezuro-still comes with the tools, rezuro-texture-dump with the Wine checks;

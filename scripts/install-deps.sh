@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing rezuro need, skipping
-# those already present. Runs apt as root, through sudo when not root.
+# Installs the Debian packages that building, testing and packaging rezuro
+# need on a minimal Debian 12, skipping those already present. Packages are
+# installed without their recommendations, so what the tests rely on from a
+# recommendation is named here too (xauth for xvfb-run, the core X fonts that
+# SDL's own message box draws with on a bare Xvfb, the font faces the tests
+# draw). Runs apt as root, through sudo when not root.
 # Usage: scripts/install-deps.sh [--windows | --benchmarks]
 #   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons)
 set -euo pipefail
@@ -9,8 +13,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libx11-dev libxfixes-dev libgl-dev libgl1-mesa-dri libfreetype-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libopenexr-dev
-    glslang-tools xvfb xdotool x11-utils x11-apps imagemagick parallel
-    fonts-crosextra-carlito fonts-dejavu-core
+    glslang-tools xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick parallel
+    fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra
+    dpkg-dev file
 )
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
@@ -28,5 +33,8 @@ done
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt run (an unattended upgrade, a second build) holds dpkg's lock for
+# a while: wait for it rather than fail.
+lock=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${lock[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -4,6 +4,7 @@
 #include <platformTesting.h>
 
 #include <chrono>
+#include <csignal>
 
 struct HINSTANCE__ {
     int unused;
@@ -13,6 +14,14 @@ namespace {
 HINSTANCE__ processModule{};
 // Added to the clock's reading; tests move it to bring the wrap near.
 DWORD tickOffset = 0;
+
+// On Windows a write to a pipe whose reader has gone fails with an error; on
+// Linux it would end the process with SIGPIPE, before it could give the
+// display back. Writes fail here too, from the start of the process.
+[[maybe_unused]] const bool writesToClosedPipesFail = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
 
 DWORD clockMilliseconds()
 {

@@ -4,10 +4,22 @@
 
 namespace platform {
 
-// Initialises SDL video once (choosing the offscreen driver when there is no
-// display, and asking Mesa for its 4.6 compatibility context). Returns false,
-// with the reason on standard error, when video cannot start.
+// True when the environment variable is set and not empty.
+bool hasVariable(const char* name);
+
+// Initialises SDL video once (asking Mesa for its 4.6 compatibility context).
+// SDL_VIDEODRIVER, when set, chooses the driver; otherwise the drivers of a
+// real display are tried, and with none to reach, SDL's offscreen driver
+// serves hidden windows and GL contexts. Returns false, with the reason on
+// standard error, when video cannot start at all.
 bool ensureVideo();
+// ensureVideo, for what must be seen (a display mode, a visible window):
+// false, and once on standard error that no display was found and what
+// renders the picture without one, when video runs offscreen for want of a
+// display rather than by choice.
+bool ensureDisplay();
+// True once video runs, not by choice, where no one can see it.
+bool displayMissing();
 // True once ensureVideo has succeeded.
 bool videoReady();
 // True when SDL runs on its offscreen driver (no display at all).

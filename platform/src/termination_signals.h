@@ -1,11 +1,26 @@
-// Ctrl+C, SIGTERM and SIGHUP become a close request to the program's windows.
+// Ctrl+C, SIGTERM and SIGHUP become a close request to the program's windows;
+// a second one while that request is pending ends the process at once, after
+// giving the display mode and the pointer back. While a message box is up, a
+// termination signal takes the box down and ends the process.
 #pragma once
 
 namespace platform {
 
-// Catches the three signals while on; restores the previous handling when off.
+// Catches the three signals while a visible window exists; restores the
+// previous handling when there is none (and no box is up).
 void catchTerminationSignals(bool on);
 // True once for each caught signal (or burst of signals) since the last call.
 bool takeTerminationRequest();
+
+// PostQuitMessage tells this: from then on the quit is pending, and the next
+// signal ends the process at once.
+void noteQuitPosted();
+
+// Marks the time a message box is up: the box runs in a child process of ours
+// (zenity or SDL's own X11 box), which a signal ending us would leave behind.
+void messageBoxShown(bool on);
+// True once a termination signal has begun ending the process; the thread
+// that showed a box must then wait for that, not go on.
+bool terminationUnderway();
 
 } // namespace platform

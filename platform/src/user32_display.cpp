@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -20,6 +21,11 @@ struct Mode {
 constexpr Mode virtualDesktop{1920, 1080, 32};
 constexpr Mode virtualModes[] = {{1920, 1080, 32}, {1680, 1050, 32}, {1600, 900, 32}, {1280, 1024, 32},
                                  {1280, 720, 32},  {1024, 768, 32},  {800, 600, 32},  {640, 480, 32}};
+
+// The windows whose changed mode restoreDisplayAtOnce gives back. That may run
+// on another thread while this one draws, so the list has a lock of its own.
+std::mutex modeHoldersLock;
+std::vector<SDL_Window*> modeHolders;
 
 bool modeActive = false;
 platform::ScreenSize activeMode{0, 0};
@@ -61,8 +67,10 @@ void leaveFullscreen()
         if (!window->fullscreen)
             continue;
         window->fullscreen = false;
-        if (!platform::offscreenVideo() && window->sdlWindow != nullptr)
+        if (!platform::offscreenVideo() && window->sdlWindow != nullptr) {
+            platform::holdsDisplayMode(window->sdlWindow, false);
             SDL_SetWindowFullscreen(window->sdlWindow, 0);
+        }
     }
 }
 
@@ -79,6 +87,27 @@ ScreenSize screenSize()
 
 bool fullscreenModeActive() { return modeActive; }
 
+void holdsDisplayMode(SDL_Window* window, bool holds)
+{
+    const std::lock_guard hold(modeHoldersLock);
+    std::erase(modeHolders, window);
+    if (holds)
+        modeHolders.push_back(window);
+}
+
+void restoreDisplayAtOnce()
+{
+    // The caller ends the process next, while the program's thread may be in
+    // the middle of drawing: only SDL's own calls are made here, and none of
+    // the layer's window records are touched.
+    const std::lock_guard hold(modeHoldersLock);
+    for (SDL_Window* window : modeHolders)
+        SDL_SetWindowFullscreen(window, 0);
+    modeHolders.clear();
+    if (videoReady())
+        SDL_ShowCursor(SDL_ENABLE);
+}
+
 } // namespace platform
 
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
@@ -89,7 +118,7 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
         leaveFullscreen();
         return DISP_CHANGE_SUCCESSFUL;
     }
-    if (!platform::ensureVideo())
+    if (!platform::ensureDisplay())
         return DISP_CHANGE_FAILED;
 
     const platform::ScreenSize current = platform::screenSize();

@@ -1,25 +1,32 @@
 // MessageBoxA: the text always goes to standard error as well, so that it is
-// seen where no one can see a dialog.
+// seen where no one can see a dialog; when no dialog can appear, standard
+// error also says why.
 #include "sdl_video.h"
+#include "termination_signals.h"
 
 #include <windows.h>
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
+#include <string>
 
 namespace {
 
-bool displayAvailable()
+// Why no box can appear at all, or empty when one may.
+std::string noBoxReason()
 {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"))
-        return false;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+    if (platform::hasVariable("SDL_VIDEODRIVER")) {
+        const std::string driver = std::getenv("SDL_VIDEODRIVER");
+        if (driver == "offscreen" || driver == "dummy")
+            return "SDL_VIDEODRIVER=" + driver + " shows nothing on a screen";
+    }
+    if (platform::displayMissing() || (!platform::hasVariable("DISPLAY") && !platform::hasVariable("WAYLAND_DISPLAY")))
+        return "no display found";
+    return "";
 }
 
 Uint32 sdlIcon(UINT type)
@@ -34,6 +41,19 @@ Uint32 sdlIcon(UINT type)
     }
 }
 
+// SDL shows the box with zenity or with its own X11 dialog; both run in a
+// child process, which a signal that ends us must not leave on the screen.
+bool showBox(UINT type, const char* title, const char* body)
+{
+    platform::messageBoxShown(true);
+    const bool shown = SDL_ShowSimpleMessageBox(sdlIcon(type), title, body, nullptr) == 0;
+    // A termination signal is taking the box down and ends the process.
+    while (platform::terminationUnderway())
+        pause();
+    platform::messageBoxShown(false);
+    return shown;
+}
+
 } // namespace
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
@@ -43,7 +63,11 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     const char* body = text != nullptr ? text : "";
     std::fprintf(stderr, "%s: %s\n", title, body);
     std::fflush(stderr);
-    if (displayAvailable())
-        SDL_ShowSimpleMessageBox(sdlIcon(type), title, body, nullptr);
+    std::string reason = noBoxReason();
+    if (reason.empty() && !showBox(type, title, body))
+        reason = std::string("SDL could not show it (") + SDL_GetError() +
+                 "); it needs zenity, or a core X font such as those of xfonts-base";
+    if (!reason.empty())
+        std::fprintf(stderr, "rezuro platform: no message box appeared: %s.\n", reason.c_str());
     return IDOK;
 }

@@ -5,6 +5,7 @@
 #include "message_queue.h"
 #include "screen_saver.h"
 #include "sdl_video.h"
+#include "termination_signals.h"
 #include "window_registry.h"
 
 #include <deque>
@@ -86,6 +87,7 @@ void WINAPI PostQuitMessage(int exitCode)
     // other queued message, however often it was asked for.
     quitPosted = true;
     quitCode = exitCode;
+    platform::noteQuitPosted();
 }
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -101,9 +101,19 @@ bool makeSdlWindow(HWND__& window, int format)
         SDL_DisplayMode closest{};
         if (SDL_GetClosestDisplayMode(0, &mode, &closest) != nullptr)
             SDL_SetWindowDisplayMode(window.sdlWindow, &closest);
+        platform::holdsDisplayMode(window.sdlWindow, true);
     }
     window.surfaceFormat = format;
     return true;
+}
+
+void destroySdlWindow(HWND__& window)
+{
+    if (window.sdlWindow == nullptr)
+        return;
+    platform::holdsDisplayMode(window.sdlWindow, false);
+    SDL_DestroyWindow(window.sdlWindow);
+    window.sdlWindow = nullptr;
 }
 
 void forget(HWND window)
@@ -163,8 +173,7 @@ bool remakeSurface(HWND window, int format)
     if (window->surfaceFormat == format)
         return true;
     windowClosing(window);
-    SDL_DestroyWindow(window->sdlWindow);
-    window->sdlWindow = nullptr;
+    destroySdlWindow(*window);
     return makeSdlWindow(*window, format);
 }
 
@@ -200,7 +209,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     const WindowClass* c = findClass(className);
-    if (c == nullptr || !platform::ensureVideo())
+    // A window that is to be seen needs a display; a hidden one does not.
+    if (c == nullptr || !((style & WS_VISIBLE) ? platform::ensureDisplay() : platform::ensureVideo()))
         return nullptr;
 
     auto record = std::make_unique<HWND__>();
@@ -256,9 +266,7 @@ BOOL WINAPI DestroyWindow(HWND window)
         return TRUE;
     platform::windowClosing(window);
     platform::dropMessagesFor(window);
-    if (window->sdlWindow != nullptr)
-        SDL_DestroyWindow(window->sdlWindow);
-    window->sdlWindow = nullptr;
+    destroySdlWindow(*window);
     forget(window);
     if (!anyVisibleWindow())
         platform::catchTerminationSignals(false);

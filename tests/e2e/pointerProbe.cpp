@@ -3,11 +3,30 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+
+namespace {
+
+// An X server with no -noreset resets when its last client leaves (a program
+// that has just ended, a helper just run); a connection made during the
+// reset fails, so try again for a while.
+Display* openWithRetries(const std::string& display)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display* x = XOpenDisplay(display.c_str()))
+            return x;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
+} // namespace
 
 std::optional<bool> pointerVisible(const std::string& display)
 {
-    const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display.c_str()), XCloseDisplay);
+    const std::unique_ptr<Display, int (*)(Display*)> x(openWithRetries(display), XCloseDisplay);
     if (!x)
         return std::nullopt;
     int eventBase = 0;

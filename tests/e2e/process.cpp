@@ -153,6 +153,13 @@ void Process::signal(int sig) const
         kill(pid_, sig);
 }
 
+void Process::closeOutput()
+{
+    if (outFd_ >= 0)
+        close(outFd_);
+    outFd_ = -1;
+}
+
 CommandResult runCommand(std::vector<std::string> argv, std::map<std::string, std::optional<std::string>> env,
                          std::chrono::milliseconds timeout)
 {

@@ -34,6 +34,9 @@ public:
     // std::nullopt if it is still running when the time runs out.
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
     void signal(int sig) const;
+    // Closes our end of the child's standard output, as a reader that has
+    // gone away would (`| head`); the child's next write there fails.
+    void closeOutput();
 
 private:
     bool collect(std::chrono::milliseconds wait);

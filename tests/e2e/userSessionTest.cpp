@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "pointerProbe.h"
 #include "process.h"
@@ -27,6 +28,11 @@ const std::string reportPattern = R"((?:[ -~]{1,30}\n){6}\n)"
                                   R"(        Max frames: 512\n)"
                                   R"(            Limits: NOT enforced\n)";
 const std::string renderingLine = "\nRendering (Close this window or Esc on render window to abort)\n\n";
+const std::string boxText = "Oh dear: Window init error! We're gonna have to abort...\n";
+// What standard error says on a first and on a second termination signal.
+const std::string stopSoonNotice =
+    "rezuro: stopping after the frame in progress and the next one; press Ctrl+C again to stop now.\n";
+const std::string stoppedNotice = "rezuro: stopped at once; display mode and pointer restored.\n";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -79,6 +85,16 @@ CommandResult x11(const XServer& x, std::vector<std::string> argv) { return runC
 std::string windowsNamed(const XServer& x, const std::string& title)
 {
     return x11(x, {"xdotool", "search", "--name", "^" + title + "$"}).out;
+}
+
+// The id of the "Oh dear" box, if one is on the screen.
+std::optional<std::string> boxWindow(const XServer& x)
+{
+    const std::string tree = x11(x, {"xwininfo", "-root", "-tree"}).out;
+    std::smatch m;
+    if (std::regex_search(tree, m, std::regex(R"((0x[0-9a-f]+) "Oh dear")")))
+        return m[1].str();
+    return std::nullopt;
 }
 
 bool renderingStarted(const std::string& out, const std::string&) { return out.ends_with(renderingLine); }
@@ -158,11 +174,106 @@ TEST_F(UserSessionTest, TerminationSignalEndsTheRunLikeACloseRequest)
     runAndQuit("sigterm", [](const XServer&, Process& program) { program.signal(SIGTERM); });
 }
 
-TEST_F(UserSessionTest, WithoutAnyDisplayTheProgramRendersHeadless)
+TEST_F(UserSessionTest, ClosedOutputLosesTheTextNotTheRun)
+{
+    XServer x("1920x1080x24");
+    Process program({REZURO_PROGRAM}, onDisplay(x));
+    ASSERT_TRUE(program.waitFor(renderingStarted, startUpTimeout)) << program.out() << program.err();
+
+    // The reader goes away, as `| head` does, or `| tee` ended by Ctrl+C. The
+    // dot after the first frame then meets a closed pipe; the run goes on.
+    program.closeOutput();
+    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    while (screenshot(x, "e2e_closed_output") <= 0.01 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5s);
+    ASSERT_FALSE(program.waitExit(3s)) << "the run ended after the first frame: " << program.err();
+
+    program.signal(SIGTERM);
+    const std::optional<int> exitCode = program.waitExit(frameTimeout);
+    ASSERT_TRUE(exitCode) << "still running";
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(program.err(), stopSoonNotice);
+    EXPECT_EQ(windowsNamed(x, "rezuro by Vosk"), "");
+    EXPECT_EQ(pointerVisible(x.display()), true) << "the pointer stays hidden after the run";
+}
+
+TEST_F(UserSessionTest, SecondSignalEndsTheRunAtOnce)
+{
+    struct Case {
+        int first;
+        int second;
+        std::chrono::milliseconds gap;
+    };
+    // A frame takes a minute or more here, so an end within seconds of the
+    // second signal is "at once".
+    for (const Case& c : {Case{SIGINT, SIGINT, 300ms}, Case{SIGTERM, SIGHUP, 5s}}) {
+        SCOPED_TRACE("signals " + std::to_string(c.first) + " and " + std::to_string(c.second));
+        XServer x("1920x1080x24");
+        Process program({REZURO_PROGRAM}, onDisplay(x));
+        ASSERT_TRUE(program.waitFor(renderingStarted, startUpTimeout)) << program.out() << program.err();
+        // The window is mapped, and the pointer over it hidden, soon after.
+        bool hidden = false;
+        for (int attempt = 0; attempt < 20 && !hidden; ++attempt) {
+            hidden = pointerVisible(x.display()) == false;
+            if (!hidden)
+                std::this_thread::sleep_for(500ms);
+        }
+        EXPECT_TRUE(hidden) << "the pointer shows over the render window";
+
+        program.signal(c.first);
+        EXPECT_TRUE(program.waitFor([](const std::string&, const std::string& err) { return err == stopSoonNotice; },
+                                    10s))
+            << program.err();
+        std::this_thread::sleep_for(c.gap);
+        program.signal(c.second);
+
+        const std::optional<int> exitCode = program.waitExit(30s);
+        ASSERT_TRUE(exitCode) << "still running: " << program.out();
+        EXPECT_EQ(*exitCode, -c.second) << "ended otherwise than by the second signal";
+        EXPECT_EQ(program.err(), stopSoonNotice + stoppedNotice);
+        EXPECT_EQ(transcriptFault(program.out(), 0, 1), "") << program.out();
+        EXPECT_EQ(windowsNamed(x, "rezuro by Vosk"), "");
+        EXPECT_EQ(pointerVisible(x.display()), true);
+    }
+}
+
+TEST_F(UserSessionTest, WithoutAReachableDisplayTheProgramSaysSoAndExitsZero)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> display;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, "rezuro: no display found: DISPLAY is not set.\n"},
+        {"no server there", ":4711", "rezuro: no display found: cannot reach the display \":4711\".\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Process program({REZURO_PROGRAM},
+                        {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}});
+        const std::optional<int> exitCode = program.waitExit(60s);
+        ASSERT_TRUE(exitCode) << "still running: " << program.out();
+        EXPECT_EQ(*exitCode, 0);
+        // The report, and nothing after it on standard output.
+        EXPECT_TRUE(std::regex_match(program.out(), std::regex(reportPattern))) << program.out();
+        const std::string& err = program.err();
+        const std::size_t said = err.find(c.said);
+        const std::size_t hint = err.find("rezuro: without a display, rezuro-still renders the picture to a file");
+        const std::size_t box = err.find(boxText);
+        const std::size_t why = err.find("rezuro platform: no message box appeared: no display found.\n");
+        EXPECT_TRUE(said != std::string::npos && hint != std::string::npos && box != std::string::npos &&
+                    why != std::string::npos)
+            << err;
+        EXPECT_TRUE(said < hint && hint < box && box < why) << err;
+    }
+}
+
+TEST_F(UserSessionTest, WithTheOffscreenDriverChosenTheProgramRendersHeadless)
 {
     Process program({REZURO_PROGRAM}, {{"DISPLAY", {}},
                                       {"WAYLAND_DISPLAY", {}},
-                                      {"SDL_VIDEODRIVER", {}},
+                                      {"SDL_VIDEODRIVER", "offscreen"},
                                       {"MESA_SHADER_CACHE_DISABLE", "true"}});
     ASSERT_TRUE(program.waitFor(renderingStarted, startUpTimeout)) << program.out() << program.err();
     program.signal(SIGTERM);
@@ -182,7 +293,6 @@ TEST_F(UserSessionTest, RefusedDisplayModeShowsTheBoxAndExitsZero)
     // This screen offers no 1920 x 1080 mode.
     XServer x("1280x720x24");
     Process program({REZURO_PROGRAM}, onDisplay(x));
-    const std::string boxText = "Oh dear: Window init error! We're gonna have to abort...\n";
     ASSERT_TRUE(program.waitFor([&](const std::string&, const std::string& err) { return has(err, boxText); },
                                 startUpTimeout))
         << program.out() << program.err();
@@ -190,15 +300,12 @@ TEST_F(UserSessionTest, RefusedDisplayModeShowsTheBoxAndExitsZero)
     // Dismiss the box as a user would, with Return. The key is sent to the
     // box itself: with no window manager, focus follows the pointer, which
     // need not be over the box.
-    const std::regex boxWindow(R"((0x[0-9a-f]+) "Oh dear")");
     std::optional<int> exitCode;
     bool boxSeen = false;
     for (int attempt = 0; attempt < 30 && !exitCode; ++attempt) {
-        const std::string tree = x11(x, {"xwininfo", "-root", "-tree"}).out;
-        std::smatch m;
-        if (std::regex_search(tree, m, boxWindow)) {
+        if (const std::optional<std::string> box = boxWindow(x)) {
             boxSeen = true;
-            x11(x, {"xdotool", "key", "--window", m[1], "Return"});
+            x11(x, {"xdotool", "key", "--window", *box, "Return"});
         }
         exitCode = program.waitExit(1s);
     }
@@ -210,5 +317,57 @@ TEST_F(UserSessionTest, RefusedDisplayModeShowsTheBoxAndExitsZero)
     EXPECT_EQ(program.err(), boxText);
     EXPECT_EQ(windowsNamed(x, "rezuro by Vosk"), "");
 }
+
+TEST_F(UserSessionTest, TerminationSignalTakesTheBoxDownWithTheProgram)
+{
+    XServer x("1280x720x24");
+    Process program({REZURO_PROGRAM}, onDisplay(x));
+    bool boxSeen = false;
+    for (int attempt = 0; attempt < 60 && !boxSeen; ++attempt) {
+        boxSeen = boxWindow(x).has_value();
+        if (!boxSeen)
+            std::this_thread::sleep_for(500ms);
+    }
+    ASSERT_TRUE(boxSeen) << "no window titled \"Oh dear\" appeared: " << program.err();
+
+    program.signal(SIGTERM);
+    // The pipes close only when the box's own process has gone too.
+    const std::optional<int> exitCode = program.waitExit(20s);
+    ASSERT_TRUE(exitCode) << "still running, or the box's process is";
+    EXPECT_EQ(*exitCode, -SIGTERM);
+    EXPECT_EQ(boxWindow(x), std::nullopt) << "the box stayed on the screen";
+}
+
+TEST_F(UserSessionTest, WhereNoBoxCanAppearStandardErrorSaysWhy)
+{
+    // No zenity to be found, and only the server's built-in font, which SDL's
+    // own X11 box cannot use.
+    XServer x("1280x720x24", {"-fp", "built-ins"});
+    Env env = onDisplay(x);
+    env["PATH"] = "/nonexistent";
+    Process program({REZURO_PROGRAM}, env);
+    const std::optional<int> exitCode = program.waitExit(60s);
+    ASSERT_TRUE(exitCode) << "still running: " << program.err();
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_TRUE(std::regex_match(program.out(), std::regex(reportPattern))) << program.out();
+    EXPECT_TRUE(std::regex_match(program.err(), std::regex(boxText + "rezuro platform: no message box appeared: SDL "
+                                                                     "could not show it \\(.+\\); it needs zenity, "
+                                                                     "or a core X font such as those of xfonts-base\\.\n")))
+        << program.err();
+}
+
+#ifdef REZURO_STILL
+TEST(StillRenderer, RendersWithNoDisplayAndNoDriverChosen)
+{
+    const std::filesystem::path picture = std::filesystem::temp_directory_path() / "e2e_still_no_display.png";
+    std::filesystem::remove(picture);
+    const CommandResult still = runCommand(
+        {REZURO_STILL, "--size", "32x18", "--samples", "1", "--quiet", "--out", picture.string()},
+        {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}}, 120s);
+    EXPECT_EQ(still.exitCode, 0) << still.err;
+    EXPECT_TRUE(std::filesystem::exists(picture) && std::filesystem::file_size(picture) > 0);
+    std::filesystem::remove(picture);
+}
+#endif
 
 } // namespace

@@ -3,13 +3,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "process.h"
 
 class XServer {
 public:
-    // screen: "WIDTHxHEIGHTxDEPTH". Throws if the server does not come up.
-    explicit XServer(const std::string& screen);
+    // screen: "WIDTHxHEIGHTxDEPTH"; options: more of Xvfb's own. Throws if the
+    // server does not come up.
+    explicit XServer(const std::string& screen, const std::vector<std::string>& options = {});
     // ":N", for DISPLAY.
     const std::string& display() const { return display_; }
 

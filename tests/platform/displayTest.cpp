@@ -1,5 +1,6 @@
 // Display modes, screen size, frames, the pointer counter, the adapter's name,
-// the message box and the tick counter.
+// the message box, the tick counter and writes to a closed pipe.
+#include "display_modes.h"
 #include "recordingWindow.h"
 #include "window_registry.h"
 
@@ -10,8 +11,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -95,12 +100,18 @@ TEST(DisplayModes, FullscreenPopupTakesTheChangedModeAndGivesItBack)
     EXPECT_FALSE(covering.handle()->fullscreen);
 }
 
-// Run under Xvfb with one 1920 x 1080 screen of depth 24 (see CMakeLists.txt).
+// The RealDisplay tests run under Xvfb with one 1920 x 1080 screen of depth
+// 24 (see CMakeLists.txt).
+bool onFullHdXScreen()
+{
+    // Asking for the size starts video, which offscreen() looks at.
+    const bool fullHd = GetSystemMetrics(SM_CXSCREEN) == 1920 && GetSystemMetrics(SM_CYSCREEN) == 1080;
+    return fullHd && !offscreen();
+}
+
 TEST(RealDisplay, DepthTwentyFourScreenTakesThirtyTwoBitModeOfItsOwnSizeOnly)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (offscreen() || width != 1920 || height != 1080)
+    if (!onFullHdXScreen())
         GTEST_SKIP() << "needs an X screen of 1920 x 1080";
     DEVMODEA other = modeOf(1280, 720, 32);
     EXPECT_EQ(ChangeDisplaySettingsA(&other, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
@@ -116,6 +127,29 @@ TEST(RealDisplay, DepthTwentyFourScreenTakesThirtyTwoBitModeOfItsOwnSizeOnly)
         EXPECT_EQ(SDL_GetWindowFlags(window.handle()->sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
     }
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
+// What a second termination signal does before the process ends: a real
+// mode change cannot be seen under Xvfb, so look at the calls.
+TEST(RealDisplay, RestoreAtOnceFromAnotherThreadLeavesFullscreenAndShowsThePointer)
+{
+    if (!onFullHdXScreen())
+        GTEST_SKIP() << "needs an X screen of 1920 x 1080";
+    DEVMODEA mode = modeOf(1920, 1080, 32);
+    ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    {
+        RecordingWindow window(WS_POPUP | WS_VISIBLE, 1920, 1080);
+        ASSERT_NE(window.handle(), nullptr);
+        ASSERT_NE(SDL_GetWindowFlags(window.handle()->sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+        ShowCursor(FALSE);
+        ASSERT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+
+        std::thread(platform::restoreDisplayAtOnce).join();
+        EXPECT_EQ(SDL_GetWindowFlags(window.handle()->sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+        ShowCursor(TRUE);
+    }
+    ChangeDisplaySettingsA(nullptr, 0);
 }
 
 TEST(WindowFrames, PopupHasNoFrameAndFramedStylesGrowOutward)
@@ -195,9 +229,9 @@ TEST(MessageBox, TextAndCaptionAlsoGoToStandardError)
         GTEST_SKIP() << "a real display would show a dialog that waits for a click";
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxA(nullptr, "Window init error!", "Oh dear", MB_ICONWARNING), IDOK);
-    const std::string written = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(written.find("Oh dear"), std::string::npos);
-    EXPECT_NE(written.find("Window init error!"), std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Oh dear: Window init error!\n"
+              "rezuro platform: no message box appeared: SDL_VIDEODRIVER=offscreen shows nothing on a screen.\n");
 }
 
 TEST(TickCount, WrapsAt32BitsAndDifferencesStayRight)
@@ -212,6 +246,19 @@ TEST(TickCount, WrapsAt32BitsAndDifferencesStayRight)
     EXPECT_GE(elapsed, 40u);
     EXPECT_LT(elapsed, 5000u);
     platformResetTickCount();
+}
+
+// As on Windows, where a write to a pipe whose reader has gone fails: here
+// SIGPIPE would end the test program instead.
+TEST(BrokenPipe, WriteFailsWithEpipeAndTheProcessGoesOn)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], ".", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -167,18 +169,26 @@ TEST_F(Input, CloseRequestAndNewSizeArriveAsMessages)
     EXPECT_EQ(taken[1].hwnd, window.handle());
 }
 
-TEST_F(Input, TerminationSignalsCloseTheWindow)
+TEST_F(Input, TerminationSignalsCloseTheWindowOnceWhicheverThreadTakesThem)
 {
+    // The procedure declines the close, so each signal is a first one.
     window.setHandler([](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
         result = 0;
         return message == WM_CLOSE;
     });
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        window.clear();
-        ASSERT_EQ(std::raise(signal), 0);
-        pumpMessages(true);
-        EXPECT_EQ(window.messages(), std::vector<UINT>{WM_CLOSE});
+    for (bool otherThread : {false, true}) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::to_string(signal) + (otherThread ? " on another thread" : ""));
+            window.clear();
+            if (otherThread)
+                std::thread([signal] { std::raise(signal); }).join();
+            else
+                ASSERT_EQ(std::raise(signal), 0);
+            pumpMessages(true);
+            EXPECT_EQ(window.messages(), std::vector<UINT>{WM_CLOSE});
+            pumpMessages(true);
+            EXPECT_EQ(window.messages(), std::vector<UINT>{WM_CLOSE}) << "one signal, one close request";
+        }
     }
 }
 

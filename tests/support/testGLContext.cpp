@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,10 +24,22 @@ LRESULT CALLBACK testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The GPU suites skip where there is no GL context. In CI (CI=true) a machine
+// without one is a broken set-up, not a reason to pass: the suite fails there.
+bool skipsAreFailures()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
 bool fail(const char* step)
 {
     std::fprintf(stderr, "createTestGLContext: %s failed\n", step);
     destroyTestGLContext();
+    if (skipsAreFailures()) {
+        std::fprintf(stderr, "createTestGLContext: no GL context with CI=true; failing instead of skipping\n");
+        std::exit(1);
+    }
     return false;
 }
 

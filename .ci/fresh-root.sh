@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# CI stage: the README's promise on a fresh machine. Builds a pristine minimal
+# Debian 12 root with mmdebstrap from this machine's own apt sources, clones the
+# commit under test into it as a user would, and runs there, as root:
+#   1. the README's test command, exactly as written (scripts/test.sh);
+#   2. the README's main command with no display (it renders rezuro.png);
+#   3. cpack -G DEB, then, in a second untouched copy of the root, apt-get
+#      install of that package alone and a tiny still from the installed
+#      rezuro-still.
+# Needs root (mmdebstrap, chroot, mounts). Exits non-zero on any failure; a root
+# that cannot be built is a failure, never a skip.
+# Usage: .ci/fresh-root.sh
+# Environment:
+#   REZURO_CI_WORK       where the roots go (default: a new folder in /var/tmp)
+#   REZURO_CI_KEEP=1     keep the roots afterwards (default: removed on success)
+#   REZURO_SIZE, REZURO_SAMPLES   the main command's still (default 64x36, 2)
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+commit=$(git -C "$repo" rev-parse HEAD)
+suite=bookworm
+
+fail() { echo "FAIL: fresh root: $*" >&2; exit 1; }
+step() { echo "--- fresh root: $* ($(date -u +%H:%M:%S))"; }
+
+[[ $(id -u) -eq 0 ]] || fail "needs root (mmdebstrap, chroot and mounts)"
+if ! command -v mmdebstrap >/dev/null; then
+    step "installing mmdebstrap"
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+        mmdebstrap >/dev/null || fail "could not install mmdebstrap"
+fi
+
+# The mirrors are this machine's own: every apt source file it reads.
+sources=()
+[[ -s /etc/apt/sources.list ]] && sources+=(/etc/apt/sources.list)
+for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -s "$f" ]] && sources+=("$f")
+done
+((${#sources[@]})) || fail "this machine has no apt sources to take the mirror from"
+
+work=${REZURO_CI_WORK:-$(mktemp -d /var/tmp/rezuro-ci.XXXXXX)}
+mkdir -p "$work"
+root=$work/root           # where the user's commands run
+package_root=$work/clean  # untouched copy: the package alone goes in here
+
+# --- mounts, undone on every way out -------------------------------------------
+mounted=()
+mount_into() { # <root>
+    local r=$1
+    mount -t proc proc "$r/proc" || fail "could not mount /proc in $r"
+    mounted+=("$r/proc")
+    mount --rbind /sys "$r/sys" || fail "could not mount /sys in $r"
+    mounted+=("$r/sys")
+    mount --make-rslave "$r/sys"
+    mount --rbind /dev "$r/dev" || fail "could not mount /dev in $r"
+    mounted+=("$r/dev")
+    mount --make-rslave "$r/dev"
+    # Name resolution for apt inside the root.
+    cp -L /etc/resolv.conf "$r/etc/resolv.conf"
+}
+unmount_all() {
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" 2>/dev/null || true
+    done
+    mounted=()
+}
+still_mounted() { findmnt -rn -o TARGET | grep -q "^$work/"; }
+cleanup() {
+    local rc=$?
+    trap - EXIT INT TERM
+    unmount_all
+    if still_mounted; then
+        echo "fresh root: something is still mounted under $work; left in place" >&2
+    elif [[ "${REZURO_CI_KEEP:-0}" == 1 || $rc -ne 0 ]]; then
+        echo "fresh root: roots kept in $work (remove with: rm -rf --one-file-system $work)"
+    else
+        rm -rf --one-file-system "$work"
+    fi
+    exit $rc
+}
+trap cleanup EXIT
+trap 'echo "FAIL: fresh root: interrupted" >&2; exit 130' INT TERM
+
+# in_root <root> <command>: runs a shell command in the root with a clean
+# environment, as a login on a machine with no display would have it.
+in_root() {
+    chroot "$1" /usr/bin/env -i HOME=/root USER=root LANG=C.UTF-8 TERM=dumb CI="${CI:-true}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        bash -c "$2"
+}
+
+# --- the root ------------------------------------------------------------------
+build_root() {
+    rm -rf --one-file-system "$root" && mkdir -p "$root"
+    timeout 1200 mmdebstrap --variant=minbase --quiet "$suite" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1
+}
+step "building a minimal Debian 12 root from ${sources[*]}"
+if ! build_root; then
+    tail -n 20 "$work/mmdebstrap.log" >&2
+    echo "fresh root: mmdebstrap failed; trying once more in 30 s" >&2
+    sleep 30
+    build_root || { tail -n 20 "$work/mmdebstrap.log" >&2
+        fail "could not build a Debian 12 root twice (is the mirror in ${sources[*]} reachable? log: $work/mmdebstrap.log)"; }
+fi
+cp -a "$root" "$package_root"
+
+# A user's clone of the commit under test (the root has no git yet; its clone
+# is made from outside, with no link back to this checkout).
+git clone --quiet --no-local "$repo" "$root/root/rezuro"
+git -C "$root/root/rezuro" checkout --quiet --detach "$commit"
+git -C "$root/root/rezuro" remote remove origin
+mount_into "$root"
+
+# --- the README's commands -----------------------------------------------------
+step "scripts/test.sh"
+in_root "$root" 'cd /root/rezuro && scripts/test.sh' || fail "scripts/test.sh failed in the fresh root"
+
+step "scripts/run.sh without a display"
+size=${REZURO_SIZE:-64x36}
+samples=${REZURO_SAMPLES:-2}
+in_root "$root" "cd /root/rezuro && rm -f rezuro.png && REZURO_SIZE=$size REZURO_SAMPLES=$samples scripts/run.sh" \
+    || fail "scripts/run.sh failed in the fresh root"
+[[ -s "$root/root/rezuro/rezuro.png" ]] || fail "scripts/run.sh wrote no rezuro.png"
+echo "PASS: fresh root: scripts/run.sh rendered rezuro.png ($(stat -c %s "$root/root/rezuro/rezuro.png") bytes)"
+
+# --- the package ---------------------------------------------------------------
+step "cpack -G DEB"
+in_root "$root" 'cd /root/rezuro/build && cpack -G DEB' || fail "cpack -G DEB failed"
+deb=$(find "$root/root/rezuro/build" -maxdepth 1 -name 'rezuro_*.deb' -print -quit)
+[[ -n "$deb" ]] || fail "cpack made no rezuro_*.deb"
+dpkg-deb --field "$deb" Package Version Depends
+cp "$deb" "$package_root/root/"
+unmount_all
+mount_into "$package_root"
+step "apt-get install ./$(basename "$deb") in an untouched root"
+in_root "$package_root" "cd /root && apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq ./$(basename "$deb") >/dev/null" \
+    || fail "the package does not install in a fresh root"
+in_root "$package_root" 'cd /tmp && rezuro-still --size 32x18 --samples 1 --out x.png && test -s x.png' \
+    || fail "the installed rezuro-still did not render"
+echo "PASS: fresh root: the package installs alone and its rezuro-still renders"

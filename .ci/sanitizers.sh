@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# CI stage: the whole tree built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and every test run on it except the end-to-end
+# ones (they time the real program over full 1920 x 1080 frames) and the Wine
+# checks. Any report fails its test: UBSan and ASan errors end the process at
+# once, and leak detection stays on. The leaks that are by design (objects the
+# program keeps until it ends) or belong to the GL driver and the system
+# libraries are listed, each with its reason, in .ci/sanitizers/lsan.supp.
+# Usage: .ci/sanitizers.sh [build dir]      (default: <repo>/build-sanitize)
+# Extra ctest arguments: CTEST_ARGS, e.g. CTEST_ARGS="-R Label"
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build-sanitize}
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# The instrumentation misleads GCC's flow analysis: with it, GCC 12 reports
+# uninitialised members inside <regex> and <functional>. Warnings are the other
+# builds' business (they make them errors); here they are neither errors nor
+# shown for that one false kind.
+flags+=" -Wno-maybe-uninitialized"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$build" -j 2
+
+# Stacks are taken with the fast unwinder: the slow one deadlocks in libgcc's
+# unwinder when LLVM (llvmpipe's shader compiler) registers its frames.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1
+export LSAN_OPTIONS=suppressions=$root/.ci/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export CI=${CI:-true}
+cd "$build"
+# shellcheck disable=SC2086 # CTEST_ARGS is a list of arguments
+ctest --output-on-failure --timeout 900 -j 2 -LE 'e2e|wine' ${CTEST_ARGS:-}
