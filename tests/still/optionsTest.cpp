@@ -151,6 +151,7 @@ TEST(StillOptions, BadCommandLinesSayWhatIsWrong)
         {"--png-depth 12", "--png-depth wants 8 or 16"},
         {"merge a.exr --allow-gaps=yes --out c.png", "--allow-gaps takes no value"},
         {"--no-layers --denoise --out a.png", "--denoise needs the feature layers"},
+        {"merge a.exr --denoise --out c.exr", "merge --denoise needs --out FILE.png"},
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);

@@ -161,6 +161,25 @@ TEST(StillProgram, MergedPartsMustAgreeOnTheLayers)
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(stilltest::readExrWithOpenExr(folder / "plain.exr").channels,
               (std::vector<std::string>{"B", "G", "R"}));
+    const ProgramRun plainDenoised = runStill(folder, "merge plain2.exr plain3.exr --denoise --out plain.png");
+    EXPECT_EQ(plainDenoised.status, 1);
+    EXPECT_TRUE(contains(plainDenoised.err, "the merged files have no feature layers")) << plainDenoised.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "plain.png"));
+
+    // Layered parts denoise as one run of their samples does (their sums
+    // differ only by the order of the additions).
+    ASSERT_EQ(runStill(folder, size + "--first-sample 2 --out layered2.exr").status, 0);
+    const ProgramRun denoised = runStill(folder, "merge layered.exr layered2.exr --denoise --out merged.png");
+    ASSERT_EQ(denoised.status, 0) << denoised.err;
+    EXPECT_TRUE(contains(denoised.out, "Denoised in ")) << denoised.out;
+    ASSERT_EQ(runStill(folder, "--size 16x9 --quiet --samples 2 --denoise --out one.png").status, 0);
+    const auto merged = stilltest::readPngWithLibpng(folder / "merged.png");
+    const auto one = stilltest::readPngWithLibpng(folder / "one.png");
+    ASSERT_EQ(merged.rgb.size(), 16u * 9 * 3);
+    ASSERT_EQ(one.rgb.size(), merged.rgb.size());
+    for (std::size_t i = 0; i < one.rgb.size(); ++i) {
+        ASSERT_LE(std::abs(one.rgb[i] - merged.rgb[i]), 1) << i;
+    }
 }
 
 TEST(StillProgram, TimeLimitFinishesTheSampleInProgress)

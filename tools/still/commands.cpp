@@ -39,13 +39,13 @@ std::string samplesText(const SumImage& image)
 }
 
 // The denoised mean, as a sum of one sample (the PNG writer divides by the
-// count); adds the seconds it took to `seconds`.
-SumImage denoised(const SumImage& sum, const denoise::FeaturePass& features, double& seconds)
+// count); adds the seconds it took to `seconds`. Needs a current GL context.
+SumImage denoised(const SumImage& sum, const denoise::FeatureLayers& layers, double& seconds)
 {
     const auto start = std::chrono::steady_clock::now();
     SumImage mean = sum;
     denoise::Denoiser denoiser;
-    mean.rgb = denoiser.denoise(sum.rgb, features.read(), static_cast<double>(sum.sampleCount));
+    mean.rgb = denoiser.denoise(sum.rgb, layers, static_cast<double>(sum.sampleCount));
     mean.sampleCount = 1;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return mean;
@@ -270,7 +270,7 @@ int runRender(RenderOptions options)
     // written as rendered, its sum kept for --resume.
     const bool denoising = options.denoise && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
     double denoiseSeconds = 0.0;
-    const SumImage mean = denoising ? denoised(outcome.sum, *features, denoiseSeconds) : SumImage{};
+    const SumImage mean = denoising ? denoised(outcome.sum, features->read(), denoiseSeconds) : SumImage{};
     const std::vector<std::string> written =
         writeOutputs(options, checkpointFile, outcome, denoising ? mean : outcome.sum);
     reportRun(options, outcome, resumed.has_value(), written);
@@ -286,13 +286,25 @@ int runMerge(const MergeOptions& options)
     endAtOnceOnSignal("\nrezuro-still: merge stopped by a signal; " + options.out.string() + " is as it was\n");
     checkWritable(options.out);
     const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);
-    writeResult(options.out, merged.sum, options.pngBits);
     const SumImage& sum = merged.sum;
+    double denoiseSeconds = 0.0;
+    if (options.denoise) {
+        if (!hasFeatureSums(sum)) {
+            throw StillError("cannot --denoise: the merged files have no feature layers");
+        }
+        HiddenGlContext context;
+        writeResult(options.out, denoised(sum, featureLayersOf(sum), denoiseSeconds), options.pngBits);
+    } else {
+        writeResult(options.out, sum, options.pngBits);
+    }
     say(options.quiet, "Merged " + std::to_string(options.inputs.size()) + " files, " + std::to_string(sum.width) +
                            "x" + std::to_string(sum.height) + ", " + samplesText(sum) + " into " +
                            options.out.string());
     if (!merged.missing.empty()) {
         say(options.quiet, "Missing samples: " + rangesText(merged.missing));
+    }
+    if (options.denoise) {
+        say(options.quiet, "Denoised in " + secondsText(denoiseSeconds));
     }
     return 0;
 }

@@ -164,6 +164,10 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             line.merge.allowGaps = true;
+        } else if (arg == "--denoise") {
+            once(seen, arg);
+            reader.noValue(arg);
+            line.merge.denoise = true;
         } else if (arg == "--png-depth") {
             once(seen, arg);
             line.merge.pngBits = parsePngBits(reader.value(arg));
@@ -182,6 +186,9 @@ CommandLine parseMerge(ArgumentReader& reader)
     }
     if (!haveOut) {
         throw UsageError("merge needs --out FILE.png or --out FILE.exr");
+    }
+    if (line.merge.denoise && fileKindOf(line.merge.out) != FileKind::png) {
+        throw UsageError("merge --denoise needs --out FILE.png");
     }
     return line;
 }
@@ -329,6 +336,8 @@ std::string usageText()
            "Merge options:\n"
            "  --out FILE           .png for the average, .exr for the summed file (required)\n"
            "  --allow-gaps         merge even when samples between the files are missing\n"
+           "  --denoise            denoise the PNG picture, guided by the files' feature\n"
+           "                       layers\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --quiet              print nothing but errors\n"
            "\n"

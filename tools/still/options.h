@@ -44,6 +44,8 @@ struct MergeOptions {
     std::vector<std::filesystem::path> inputs;
     std::filesystem::path out;
     bool allowGaps = false;
+    // Denoise the merged picture (PNG output of files with the layers).
+    bool denoise = false;
     int pngBits = 8;
     bool quiet = false;
 };
