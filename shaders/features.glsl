@@ -18,6 +18,10 @@ void ft(vec3 p,vec3 v,out vec4 a,out vec4 n){
         int id=int(t.y);
         vec3 hit=p+v*t.x;
         vec3 m=nn(hit);
+        // Where the distance field is flat to float precision the gradient
+        // is zero and normalizing it gives NaN, which would spoil the sums
+        // of every later sample; such a point faces the ray instead.
+        if(any(isnan(m)))m=-v;
         if(sf[id].d>0||sf[id].g>0||sf[id].e>0){
             vec3 s=co(id,hit);
             a.xyz=sf[id].e>0?clamp(s,0,1):s;

@@ -83,9 +83,10 @@ TEST(DenoiseProgram, RefusesWhatItCannotDenoise)
     EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise --out picture.exr"), 2);
     EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise"), 2);
     EXPECT_FALSE(fs::exists(folder.path() / "picture.exr"));
-    // A resumed sum has no feature layers for its earlier samples.
-    ASSERT_EQ(runStill(folder, "--size 48x27 --samples 1 --out part.exr"), 0);
-    EXPECT_EQ(runStill(folder, "--samples 2 --resume part.exr --denoise --out picture.png"), 2);
+    EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise --no-layers --out picture.png"), 2);
+    // A sum written without the feature layers has none for its samples.
+    ASSERT_EQ(runStill(folder, "--size 48x27 --samples 1 --no-layers --out part.exr"), 0);
+    EXPECT_EQ(runStill(folder, "--samples 2 --resume part.exr --denoise --out picture.png"), 1);
     EXPECT_FALSE(fs::exists(folder.path() / "picture.png"));
 }
 

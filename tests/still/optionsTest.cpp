@@ -76,6 +76,8 @@ TEST(StillOptions, ResumeCheckpointAndDepth)
     EXPECT_EQ(plain.checkpointMinutes, 10.0);
     EXPECT_EQ(plain.pngBits, 8);
     EXPECT_FALSE(plain.resume);
+    EXPECT_TRUE(plain.layers);
+    EXPECT_FALSE(parse("--out a.exr --no-layers").render.layers);
     EXPECT_FALSE(plain.sizeGiven);
     EXPECT_FALSE(plain.firstSampleGiven);
 
@@ -148,6 +150,8 @@ TEST(StillOptions, BadCommandLinesSayWhatIsWrong)
         {"--checkpoint soon", "--checkpoint wants"},
         {"--png-depth 12", "--png-depth wants 8 or 16"},
         {"merge a.exr --allow-gaps=yes --out c.png", "--allow-gaps takes no value"},
+        {"--no-layers --denoise --out a.png", "--denoise needs the feature layers"},
+        {"merge a.exr --denoise --out c.exr", "merge --denoise needs --out FILE.png"},
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);

@@ -50,6 +50,14 @@ TEST(StillProgram, SplitRunsMergeToTheSingleRun)
         firstTotal += first.rgb[i];
     }
     EXPECT_EQ(differ, 0);
+    ASSERT_EQ(merged.channels, whole.channels);
+    ASSERT_TRUE(whole.layers.contains("albedo.R"));
+    for (const auto& [name, values] : whole.layers) {
+        const auto& mergedValues = merged.layers.at(name);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            ASSERT_NEAR(mergedValues[i], values[i], 1e-5f * std::max(1.0f, std::fabs(values[i]))) << name << " " << i;
+        }
+    }
     // A real picture, and samples 3 and 4 add to it.
     EXPECT_GT(total, 0.0);
     EXPECT_GT(total, firstTotal);
@@ -63,6 +71,114 @@ TEST(StillProgram, SplitRunsMergeToTheSingleRun)
     ASSERT_EQ(mergedPicture.rgb.size(), wholePicture.rgb.size());
     for (std::size_t i = 0; i < wholePicture.rgb.size(); ++i) {
         ASSERT_LE(std::abs(wholePicture.rgb[i] - mergedPicture.rgb[i]), 1) << i;
+    }
+}
+
+// The feature layers under the names compositors and denoisers read, every
+// one a sum over the same samples as the picture.
+TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
+{
+    stilltest::ScratchFolder folder;
+    constexpr int samples = 4;
+    ASSERT_EQ(runStill(folder, "--size 48x27 --quiet --samples 4 --out l.exr").status, 0);
+    const auto sum = stilltest::readExrWithOpenExr(folder / "l.exr");
+    EXPECT_EQ(sum.channels, (std::vector<std::string>{"B", "G", "R", "albedo.B", "albedo.G", "albedo.R", "normal.X",
+                                                      "normal.Y", "normal.Z", "rezuro.distance", "rezuro.moment.B",
+                                                      "rezuro.moment.G", "rezuro.moment.R", "rezuro.surfaces"}));
+    EXPECT_TRUE(sum.allFloat);
+    const auto& layers = sum.layers;
+    double meanNormalLength = 0.0;
+    int covered = 0;
+    const char* const albedoNames[] = {"albedo.R", "albedo.G", "albedo.B"};
+    double albedoSums[3] = {};
+    double surfaceSum = 0.0;
+    for (std::size_t i = 0; i < sum.rgb.size() / 3; ++i) {
+        SCOPED_TRACE("pixel " + std::to_string(i));
+        for (const auto& [name, values] : layers) {
+            ASSERT_TRUE(std::isfinite(values[i])) << name;
+        }
+        const float surfaces = layers.at("rezuro.surfaces")[i];
+        ASSERT_EQ(surfaces, std::round(surfaces));
+        ASSERT_GE(surfaces, 0.0f);
+        ASSERT_LE(surfaces, samples);
+        // The wood grain's colours reach past 0..1 as the scene defines them,
+        // so only their mean over the picture is bounded (below); where no
+        // sample met a surface the albedo is 0.
+        for (int c = 0; c < 3; ++c) {
+            const float albedo = layers.at(albedoNames[c])[i];
+            if (surfaces == 0.0f) {
+                ASSERT_EQ(albedo, 0.0f) << albedoNames[c];
+            }
+            albedoSums[c] += albedo;
+            surfaceSum += c == 0 ? surfaces : 0.0f;
+        }
+        const double length = std::hypot(layers.at("normal.X")[i], layers.at("normal.Y")[i], layers.at("normal.Z")[i]);
+        ASSERT_LE(length, surfaces + 1e-3);
+        if (surfaces == samples) {
+            meanNormalLength += length / samples;
+            ++covered;
+        }
+        EXPECT_GE(layers.at("rezuro.distance")[i], 0.0f);
+        // The sum of squares is at least the square of the sum over the count.
+        for (int c = 0; c < 3; ++c) {
+            const char* moment[] = {"rezuro.moment.R", "rezuro.moment.G", "rezuro.moment.B"};
+            const float colour = sum.rgb[i * 3 + static_cast<std::size_t>(c)];
+            ASSERT_GE(layers.at(moment[c])[i] * (1.0f + 1e-4f) + 1e-6f, colour * colour / samples) << moment[c];
+        }
+    }
+    // Most of the picture shows surfaces, whose mean normals are near unit
+    // length (shorter only where a pixel straddles an edge).
+    ASSERT_GT(covered, 48 * 27 / 2);
+    EXPECT_GT(meanNormalLength / covered, 0.9);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(albedoSums[c] / surfaceSum, 0.05) << albedoNames[c];
+        EXPECT_LT(albedoSums[c] / surfaceSum, 1.0) << albedoNames[c];
+    }
+
+    ASSERT_EQ(runStill(folder, "--size 48x27 --quiet --samples 1 --no-layers --out plain.exr").status, 0);
+    EXPECT_EQ(stilltest::readExrWithOpenExr(folder / "plain.exr").channels,
+              (std::vector<std::string>{"B", "G", "R"}));
+}
+
+// Parts with the layers merge with each other, and so do parts without;
+// a mix is refused, saying which file lacks them.
+TEST(StillProgram, MergedPartsMustAgreeOnTheLayers)
+{
+    stilltest::ScratchFolder folder;
+    const std::string size = "--size 16x9 --quiet --samples 1 ";
+    ASSERT_EQ(runStill(folder, size + "--out layered.exr").status, 0);
+    ASSERT_EQ(runStill(folder, size + "--first-sample 2 --no-layers --out plain2.exr").status, 0);
+    ASSERT_EQ(runStill(folder, size + "--first-sample 3 --no-layers --out plain3.exr").status, 0);
+
+    const ProgramRun mixed = runStill(folder, "merge layered.exr plain2.exr --out mixed.exr");
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_TRUE(contains(mixed.err, "cannot merge layered.exr (feature layers) with plain2.exr (no layers): the "
+                                    "layers differ"))
+        << mixed.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "mixed.exr"));
+
+    const ProgramRun plain = runStill(folder, "merge plain2.exr plain3.exr --out plain.exr");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(stilltest::readExrWithOpenExr(folder / "plain.exr").channels,
+              (std::vector<std::string>{"B", "G", "R"}));
+    const ProgramRun plainDenoised = runStill(folder, "merge plain2.exr plain3.exr --denoise --out plain.png");
+    EXPECT_EQ(plainDenoised.status, 1);
+    EXPECT_TRUE(contains(plainDenoised.err, "the merged files have no feature layers")) << plainDenoised.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "plain.png"));
+
+    // Layered parts denoise as one run of their samples does (their sums
+    // differ only by the order of the additions).
+    ASSERT_EQ(runStill(folder, size + "--first-sample 2 --out layered2.exr").status, 0);
+    const ProgramRun denoised = runStill(folder, "merge layered.exr layered2.exr --denoise --out merged.png");
+    ASSERT_EQ(denoised.status, 0) << denoised.err;
+    EXPECT_TRUE(contains(denoised.out, "Denoised in ")) << denoised.out;
+    ASSERT_EQ(runStill(folder, "--size 16x9 --quiet --samples 2 --denoise --out one.png").status, 0);
+    const auto merged = stilltest::readPngWithLibpng(folder / "merged.png");
+    const auto one = stilltest::readPngWithLibpng(folder / "one.png");
+    ASSERT_EQ(merged.rgb.size(), 16u * 9 * 3);
+    ASSERT_EQ(one.rgb.size(), merged.rgb.size());
+    for (std::size_t i = 0; i < one.rgb.size(); ++i) {
+        ASSERT_LE(std::abs(one.rgb[i] - merged.rgb[i]), 1) << i;
     }
 }
 

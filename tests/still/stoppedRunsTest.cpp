@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -22,10 +23,26 @@ using stilltest::ScratchFolder;
 
 const std::string tiny = "--size 48x27 ";
 
+bool samePlane(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Bit for bit, the feature layers too.
 bool sameSum(const stilltest::ExrContents& a, const stilltest::ExrContents& b)
 {
-    return a.sampleRange == b.sampleRange && a.sampleCount == b.sampleCount && a.rgb.size() == b.rgb.size() &&
-           std::memcmp(a.rgb.data(), b.rgb.data(), a.rgb.size() * sizeof(float)) == 0;
+    return a.sampleRange == b.sampleRange && a.sampleCount == b.sampleCount && samePlane(a.rgb, b.rgb) &&
+           a.channels == b.channels &&
+           std::all_of(a.layers.begin(), a.layers.end(),
+                       [&b](const auto& layer) { return samePlane(layer.second, b.layers.at(layer.first)); });
+}
+
+void expectClosePlanes(const std::vector<float>& a, const std::vector<float>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_NEAR(a[i], b[i], 1e-5f * std::max(1.0f, std::fabs(a[i]))) << i;
+    }
 }
 
 // Equal up to float rounding: the same samples added in another order.
@@ -33,9 +50,11 @@ void expectCloseSums(const stilltest::ExrContents& a, const stilltest::ExrConten
 {
     EXPECT_EQ(a.sampleRange, b.sampleRange);
     EXPECT_EQ(a.sampleCount, b.sampleCount);
-    ASSERT_EQ(a.rgb.size(), b.rgb.size());
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
-        ASSERT_NEAR(a.rgb[i], b.rgb[i], 1e-5f * std::max(1.0f, std::fabs(a.rgb[i]))) << i;
+    expectClosePlanes(a.rgb, b.rgb);
+    ASSERT_EQ(a.channels, b.channels);
+    for (const auto& [name, values] : a.layers) {
+        SCOPED_TRACE(name);
+        expectClosePlanes(values, b.layers.at(name));
     }
 }
 
@@ -83,8 +102,12 @@ TEST(StillSignals, EachStopSignalKeepsEveryCompleteSample)
         const auto sumFile = folder / (png ? "s.partial.exr" : "s.exr");
         const int kept = samplesKept(sumFile);
         ASSERT_GE(kept, 3);
-        // What was kept is exactly a run of that many samples.
-        ASSERT_EQ(runStill(folder, tiny + "--quiet --samples " + std::to_string(kept) + " --out ref.exr").status, 0);
+        // What was kept is exactly a run of that many samples (a PNG run keeps
+        // its sum without the feature layers).
+        const std::string layers = png ? "--no-layers " : "";
+        ASSERT_EQ(
+            runStill(folder, tiny + layers + "--quiet --samples " + std::to_string(kept) + " --out ref.exr").status,
+            0);
         EXPECT_TRUE(sameSum(stilltest::readExrWithOpenExr(sumFile), stilltest::readExrWithOpenExr(folder / "ref.exr")));
         if (png) {
             EXPECT_EQ(stilltest::readPngWithLibpng(folder / "s.png").width, 48);
@@ -95,6 +118,40 @@ TEST(StillSignals, EachStopSignalKeepsEveryCompleteSample)
             EXPECT_FALSE(std::filesystem::exists(sumFile));
         }
     }
+}
+
+// A stop lands inside a sample (this size takes several tiles a sample): the
+// sample is dropped from the feature layers as from the picture, and the
+// resumed run equals one uninterrupted run, bit for bit. --denoise may resume
+// such a file, not one without layers.
+TEST(StillSignals, AStoppedRunWithLayersResumesToTheUninterruptedOne)
+{
+    ScratchFolder folder;
+    const std::string size = "--size 192x108 ";
+    RunningStill run(folder, size + "--samples 100000 --checkpoint 0 --out s.exr");
+    ASSERT_TRUE(run.waitForError("sample 1/100000"));
+    run.signal(SIGINT);
+    ASSERT_EQ(run.finish().status, 128 + SIGINT);
+    const int kept = samplesKept(folder / "s.exr");
+    ASSERT_GE(kept, 1);
+    const std::string total = std::to_string(kept + 1);
+    ASSERT_EQ(runStill(folder, "--quiet --resume s.exr --samples " + total).status, 0);
+    ASSERT_EQ(runStill(folder, size + "--quiet --samples " + total + " --out ref.exr").status, 0);
+    const auto resumed = stilltest::readExrWithOpenExr(folder / "s.exr");
+    EXPECT_TRUE(resumed.layers.contains("albedo.R"));
+    EXPECT_TRUE(sameSum(resumed, stilltest::readExrWithOpenExr(folder / "ref.exr")));
+
+    const auto denoised = runStill(folder, "--quiet --resume s.exr --samples " + std::to_string(kept + 2) +
+                                               " --denoise --out d.png");
+    EXPECT_EQ(denoised.status, 0) << denoised.err;
+    EXPECT_EQ(stilltest::readPngWithLibpng(folder / "d.png").width, 192);
+
+    ASSERT_EQ(runStill(folder, "--size 8x8 --quiet --samples 1 --no-layers --out plain.exr").status, 0);
+    const auto refused = runStill(folder, "--quiet --resume plain.exr --samples 2 --denoise --out p.png");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(contains(refused.err, "cannot --denoise when resuming plain.exr: it has no feature layers"))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "p.png"));
 }
 
 TEST(StillSignals, ASecondSignalEndsAtOnceLeavingNoTemporaryFile)

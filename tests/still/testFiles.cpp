@@ -143,6 +143,17 @@ ExrContents readExrWithOpenExr(const std::filesystem::path& file)
     frame.insert("R", Imf::Slice(Imf::FLOAT, origin, xStride, yStride));
     frame.insert("G", Imf::Slice(Imf::FLOAT, origin + sizeof(float), xStride, yStride));
     frame.insert("B", Imf::Slice(Imf::FLOAT, origin + 2 * sizeof(float), xStride, yStride));
+    for (const std::string& name : contents.channels) {
+        if (name == "R" || name == "G" || name == "B") {
+            continue;
+        }
+        std::vector<float>& plane = contents.layers[name];
+        plane.assign(static_cast<std::size_t>(contents.width) * contents.height, -1.0f);
+        char* planeOrigin = reinterpret_cast<char*>(plane.data()) -
+                            window.min.x * static_cast<std::ptrdiff_t>(sizeof(float)) -
+                            window.min.y * static_cast<std::ptrdiff_t>(sizeof(float) * contents.width);
+        frame.insert(name, Imf::Slice(Imf::FLOAT, planeOrigin, sizeof(float), sizeof(float) * contents.width));
+    }
     in.setFrameBuffer(frame);
     in.readPixels(window.min.y, window.max.y);
 

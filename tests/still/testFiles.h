@@ -49,6 +49,8 @@ struct ExrContents {
     int width = 0;
     int height = 0;
     std::vector<float> rgb; // top row first
+    // Every other channel by name, one float per pixel, top row first.
+    std::map<std::string, std::vector<float>> layers;
     std::optional<std::pair<int, int>> sampleRange;
     std::optional<int> sampleCount;
     std::string compression; // "none", "zip", ...

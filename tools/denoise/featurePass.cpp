@@ -12,6 +12,8 @@ FeaturePass::FeaturePass(int width, int height) : width_(width), height_(height)
     program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn"});
     for (GLuint& texture : textures_)
         texture = makeFloatTexture(width, height);
+    for (GLuint& texture : kept_)
+        texture = makeFloatTexture(width, height);
     DENOISE_GL(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
     for (int i = 0; i < 3; ++i)
@@ -30,6 +32,7 @@ FeaturePass::~FeaturePass()
 {
     DENOISE_GL(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
     glDeleteTextures(3, textures_);
+    glDeleteTextures(3, kept_);
     DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
 }
 
@@ -105,6 +108,48 @@ FeatureLayers FeaturePass::read() const
     // Unit 0 is rebound by every pass that uses it.
     checkGl("while reading the feature layers back");
     return layers;
+}
+
+void FeaturePass::load(const FeatureLayers& layers)
+{
+    const std::vector<float>* from[3] = {&layers.moment, &layers.albedo, &layers.normal};
+    const std::size_t row = static_cast<std::size_t>(width_) * FeatureLayers::channels;
+    for (const std::vector<float>* plane : from) {
+        if (layers.width != width_ || layers.height != height_ || plane->size() != row * height_)
+            throw DenoiseError("the feature layers to load do not match the buffers' size");
+    }
+    std::vector<float> bottomUp(row * height_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (int i = 0; i < 3; ++i) {
+        for (int y = 0; y < height_; ++y)
+            std::copy_n(from[i]->begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                        bottomUp.begin() + static_cast<std::ptrdiff_t>((height_ - 1 - y) * row));
+        glBindTexture(GL_TEXTURE_2D, textures_[i]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_FLOAT, bottomUp.data());
+    }
+    checkGl("while loading the feature layers");
+}
+
+namespace {
+
+void copyTextures(const GLuint (&from)[3], const GLuint (&to)[3], int width, int height)
+{
+    const auto copy = DENOISE_GL(PFNGLCOPYIMAGESUBDATAPROC, glCopyImageSubData);
+    for (int i = 0; i < 3; ++i)
+        copy(from[i], GL_TEXTURE_2D, 0, 0, 0, 0, to[i], GL_TEXTURE_2D, 0, 0, 0, 0, width, height, 1);
+}
+
+} // namespace
+
+void FeaturePass::keep()
+{
+    copyTextures(textures_, kept_, width_, height_);
+}
+
+void FeaturePass::restore()
+{
+    copyTextures(kept_, textures_, width_, height_);
+    checkGl("while dropping a sample from the feature layers");
 }
 
 } // namespace denoise

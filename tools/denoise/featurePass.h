@@ -25,6 +25,12 @@ public:
     void draw();
     // The sums so far, the picture's top row first.
     FeatureLayers read() const;
+    // Puts sums of the same size, as read() gives them, into the buffers.
+    void load(const FeatureLayers& layers);
+    // A copy of the sums, put back by restore(): a sample cut short leaves
+    // the layers as it leaves the picture, without it.
+    void keep();
+    void restore();
 
 private:
     void warmUp();
@@ -34,6 +40,7 @@ private:
     GLuint program_ = 0;
     GLuint framebuffer_ = 0;
     GLuint textures_[3] = {}; // moment, albedo + distance, normal
+    GLuint kept_[3] = {};
 };
 
 } // namespace denoise

@@ -4,6 +4,7 @@
 #include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/merge.h"
@@ -38,13 +39,13 @@ std::string samplesText(const SumImage& image)
 }
 
 // The denoised mean, as a sum of one sample (the PNG writer divides by the
-// count); adds the seconds it took to `seconds`.
-SumImage denoised(const SumImage& sum, const denoise::FeaturePass& features, double& seconds)
+// count); adds the seconds it took to `seconds`. Needs a current GL context.
+SumImage denoised(const SumImage& sum, const denoise::FeatureLayers& layers, double& seconds)
 {
     const auto start = std::chrono::steady_clock::now();
     SumImage mean = sum;
     denoise::Denoiser denoiser;
-    mean.rgb = denoiser.denoise(sum.rgb, features.read(), static_cast<double>(sum.sampleCount));
+    mean.rgb = denoiser.denoise(sum.rgb, layers, static_cast<double>(sum.sampleCount));
     mean.sampleCount = 1;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return mean;
@@ -69,6 +70,14 @@ SumImage loadResumed(RenderOptions& options)
         throw StillError("cannot resume " + name + ": its samples start at " + std::to_string(sum.firstSample) +
                          ", not at --first-sample " + std::to_string(options.firstSample));
     }
+    if (!sum.layers.empty() && !hasFeatureSums(sum)) {
+        throw StillError("cannot resume " + name + ": its layers are not the feature layers rezuro-still draws");
+    }
+    if (options.denoise && sum.layers.empty()) {
+        throw StillError("cannot --denoise when resuming " + name +
+                         ": it has no feature layers for its samples (written with --no-layers, or without "
+                         "--denoise beside a PNG)");
+    }
     options.width = sum.width;
     options.height = sum.height;
     options.firstSample = sum.firstSample;
@@ -85,6 +94,22 @@ std::optional<std::filesystem::path> checkpointFileFor(const RenderOptions& opti
         return std::nullopt;
     }
     return fileKindOf(*options.out) == FileKind::exr ? *options.out : partialSumFileFor(*options.out);
+}
+
+// Whether the run draws the feature layers: for the denoiser, and by default
+// into every sum file, but only on top of a resumed sum that has them.
+bool drawsFeatures(const RenderOptions& options, const std::optional<SumImage>& resumed)
+{
+    if (options.denoise) {
+        return true;
+    }
+    if (!options.layers) {
+        return false;
+    }
+    if (resumed) {
+        return !resumed->layers.empty();
+    }
+    return options.out && fileKindOf(*options.out) == FileKind::exr;
 }
 
 void say(bool quiet, const std::string& line)
@@ -236,16 +261,16 @@ int runRender(RenderOptions options)
         request.checkpoint = [&](const SumImage& sum) { writeResult(*checkpointFile, sum); };
     }
     std::unique_ptr<denoise::FeaturePass> features;
-    if (options.denoise) {
+    if (drawsFeatures(options, resumed)) {
         features = std::make_unique<denoise::FeaturePass>(options.width, options.height);
     }
     request.features = features.get();
     const RenderOutcome outcome = renderer.render(request, progress);
-    // A stopped run's layers may hold part of the sample it dropped, so its
-    // picture is written as rendered.
-    const bool denoising = features && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
+    // A stopped run has not reached the samples asked for; its picture is
+    // written as rendered, its sum kept for --resume.
+    const bool denoising = options.denoise && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
     double denoiseSeconds = 0.0;
-    const SumImage mean = denoising ? denoised(outcome.sum, *features, denoiseSeconds) : SumImage{};
+    const SumImage mean = denoising ? denoised(outcome.sum, features->read(), denoiseSeconds) : SumImage{};
     const std::vector<std::string> written =
         writeOutputs(options, checkpointFile, outcome, denoising ? mean : outcome.sum);
     reportRun(options, outcome, resumed.has_value(), written);
@@ -261,13 +286,25 @@ int runMerge(const MergeOptions& options)
     endAtOnceOnSignal("\nrezuro-still: merge stopped by a signal; " + options.out.string() + " is as it was\n");
     checkWritable(options.out);
     const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);
-    writeResult(options.out, merged.sum, options.pngBits);
     const SumImage& sum = merged.sum;
+    double denoiseSeconds = 0.0;
+    if (options.denoise) {
+        if (!hasFeatureSums(sum)) {
+            throw StillError("cannot --denoise: the merged files have no feature layers");
+        }
+        HiddenGlContext context;
+        writeResult(options.out, denoised(sum, featureLayersOf(sum), denoiseSeconds), options.pngBits);
+    } else {
+        writeResult(options.out, sum, options.pngBits);
+    }
     say(options.quiet, "Merged " + std::to_string(options.inputs.size()) + " files, " + std::to_string(sum.width) +
                            "x" + std::to_string(sum.height) + ", " + samplesText(sum) + " into " +
                            options.out.string());
     if (!merged.missing.empty()) {
         say(options.quiet, "Missing samples: " + rangesText(merged.missing));
+    }
+    if (options.denoise) {
+        say(options.quiet, "Denoised in " + secondsText(denoiseSeconds));
     }
     return 0;
 }

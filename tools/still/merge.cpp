@@ -1,6 +1,7 @@
 #include "tools/still/merge.h"
 
 #include "tools/still/errors.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/imageFiles/exrFile.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ std::string layersOf(const SumHeader& header)
     if (header.layers.empty()) {
         return "no layers";
     }
+    if (header.layers == featureSumNames()) {
+        return "feature layers";
+    }
     std::string text;
     for (const std::string& name : header.layers) {
         if (!text.empty()) {
@@ -49,7 +53,9 @@ void checkSameShape(std::span<const Part> parts)
         }
         if (part.header.layers != first.header.layers) {
             throw StillError("cannot merge " + first.file.string() + " (" + layersOf(first.header) + ") with " +
-                             part.file.string() + " (" + layersOf(part.header) + "): the layers differ");
+                             part.file.string() + " (" + layersOf(part.header) +
+                             "): the layers differ (render every part with the layers, or every part "
+                             "with --no-layers)");
         }
     }
 }

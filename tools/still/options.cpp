@@ -164,6 +164,10 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             line.merge.allowGaps = true;
+        } else if (arg == "--denoise") {
+            once(seen, arg);
+            reader.noValue(arg);
+            line.merge.denoise = true;
         } else if (arg == "--png-depth") {
             once(seen, arg);
             line.merge.pngBits = parsePngBits(reader.value(arg));
@@ -182,6 +186,9 @@ CommandLine parseMerge(ArgumentReader& reader)
     }
     if (!haveOut) {
         throw UsageError("merge needs --out FILE.png or --out FILE.exr");
+    }
+    if (line.merge.denoise && fileKindOf(line.merge.out) != FileKind::png) {
+        throw UsageError("merge --denoise needs --out FILE.png");
     }
     return line;
 }
@@ -243,19 +250,22 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.denoise = true;
+        } else if (arg == "--no-layers") {
+            once(seen, arg);
+            reader.noValue(arg);
+            render.layers = false;
         } else if (arg.starts_with("-")) {
             throw UsageError("unknown option \"" + std::string(arg) + "\"");
         } else {
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
     }
-    // A sum file must stay a sum of samples that merge can add to; a resumed
-    // sum has no feature layers for the samples before it.
+    // A sum file must stay a sum of samples that merge can add to.
     if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
         throw UsageError("--denoise needs --out FILE.png");
     }
-    if (render.denoise && render.resume) {
-        throw UsageError("--denoise cannot --resume: the feature layers of the samples before are not kept");
+    if (render.denoise && !render.layers) {
+        throw UsageError("--denoise needs the feature layers that --no-layers leaves out");
     }
     // A sample count asked for, or a render to finish, is worth any time it
     // takes; the program's own time limit applies only to a run that names
@@ -302,9 +312,15 @@ std::string usageText()
            "  --first-sample K     number the first sample K, so that runs over K..K+N-1\n"
            "                       add up to one long run (default 1)\n"
            "  --out FILE.png       the average, gamma 1/2.2 (default: none)\n"
-           "  --out FILE.exr       the float sum of the samples, with their range, for merge\n"
+           "  --out FILE.exr       the float sum of the samples, with their range, for merge,\n"
+           "                       and the sums of the feature layers albedo.R/G/B,\n"
+           "                       normal.X/Y/Z and rezuro.* (divide by the sample count)\n"
+           "  --no-layers          leave the feature layers out of the EXR (each sample\n"
+           "                       costs about a tenth less); resuming a file without\n"
+           "                       them leaves them out too\n"
            "  --denoise            denoise the PNG picture, guided by albedo, normal and\n"
-           "                       distance layers drawn beside the samples\n"
+           "                       distance layers drawn beside the samples; its sum\n"
+           "                       (FILE.partial.exr) keeps the layers for --resume\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --checkpoint MINUTES save the sum so far this often, into the --out EXR or\n"
            "                       FILE.partial.exr beside a PNG (default 10; 0: never)\n"
@@ -320,6 +336,8 @@ std::string usageText()
            "Merge options:\n"
            "  --out FILE           .png for the average, .exr for the summed file (required)\n"
            "  --allow-gaps         merge even when samples between the files are missing\n"
+           "  --denoise            denoise the PNG picture, guided by the files' feature\n"
+           "                       layers\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --quiet              print nothing but errors\n"
            "\n"

@@ -35,12 +35,17 @@ struct RenderOptions {
     bool quiet = false;
     // Denoise the picture before writing it (PNG output only).
     bool denoise = false;
+    // Draw the feature layers into the sums written (EXR, and a denoised
+    // PNG's partial sum).
+    bool layers = true;
 };
 
 struct MergeOptions {
     std::vector<std::filesystem::path> inputs;
     std::filesystem::path out;
     bool allowGaps = false;
+    // Denoise the merged picture (PNG output of files with the layers).
+    bool denoise = false;
     int pngBits = 8;
     bool quiet = false;
 };

@@ -4,6 +4,7 @@
 #include "gpu/renderResources.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/glCalls.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/stdoutSilencer.h"
@@ -257,7 +258,8 @@ void StillRenderer::loadSum(const SumImage& sum) const
     checkGlError("while loading the resumed sum");
 }
 
-SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) const
+SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples,
+                                const denoise::FeaturePass* features) const
 {
     SumImage sum;
     sum.width = width_;
@@ -274,6 +276,9 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) 
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, bottomUp.data());
     checkGlError("while reading the sum back");
     sum.rgb = rowsReversed(bottomUp, width_, height_);
+    if (features) {
+        sum.layers = featureSums(features->read());
+    }
     return sum;
 }
 
@@ -290,6 +295,9 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
     std::int64_t done = 0;
     if (request.resumeFrom != nullptr) {
         loadSum(*request.resumeFrom);
+        if (request.features) {
+            request.features->load(featureLayersOf(*request.resumeFrom));
+        }
         done = request.resumeFrom->sampleCount;
     }
     // The next frame draws sample number sampleCount + 1, seeded by it.
@@ -305,6 +313,9 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
             break;
         }
         renderState.sampleCount += 1.0f;
+        if (request.features) {
+            request.features->keep();
+        }
         bool stopped = false;
         for (int y = 0; y < height_;) {
             const int tileRows = std::min(rows, height_ - y);
@@ -334,6 +345,9 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
         }
         if (stopped) {
             renderState.sampleCount -= 1.0f;
+            if (request.features) {
+                request.features->restore();
+            }
             outcome.end = RenderEnd::stopped;
             break;
         }
@@ -352,7 +366,7 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
         const bool checkpointDue = request.checkpointSeconds > 0.0 && now - lastCheckpoint >= request.checkpointSeconds;
         if (request.checkpoint && checkpointDue) {
             glDisable(GL_SCISSOR_TEST);
-            request.checkpoint(readSum(request.firstSample, done));
+            request.checkpoint(readSum(request.firstSample, done, request.features));
             glEnable(GL_SCISSOR_TEST);
             lastCheckpoint = seconds();
         }
@@ -363,7 +377,7 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
     outcome.seconds = seconds();
     outcome.rendered = done - resumed;
     if (done > 0) {
-        outcome.sum = readSum(request.firstSample, done);
+        outcome.sum = readSum(request.firstSample, done, request.features);
     } else {
         outcome.sum.width = width_;
         outcome.sum.height = height_;

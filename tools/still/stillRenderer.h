@@ -19,7 +19,8 @@ struct RenderRequest {
     std::int64_t samples = 1;
     // For this run; the sample in progress is finished.
     double seconds = std::numeric_limits<double>::infinity();
-    // A sum of samples firstSample.. without gaps to continue from, or null.
+    // A sum of samples firstSample.. without gaps to continue from, or null;
+    // with features, it must carry the feature layers.
     const SumImage* resumeFrom = nullptr;
     // Called with the sum so far at whole samples, this often (0: never).
     double checkpointSeconds = 0.0;
@@ -29,7 +30,8 @@ struct RenderRequest {
     // Tiles are sized to take about this long; no single draw should run long
     // (desktop drivers reset a GPU whose draw takes more than about two seconds).
     double tileSeconds = 0.1;
-    // When given, drawn after the accumulate pass over every tile.
+    // When given, drawn after the accumulate pass over every tile, and its
+    // sums go with the picture's into checkpoints and the outcome.
     denoise::FeaturePass* features = nullptr;
 };
 
@@ -60,8 +62,9 @@ public:
 private:
     void warmUp() const;
     void loadSum(const SumImage& sum) const;
-    // The complete sum, from the buffer last written.
-    SumImage readSum(std::int64_t firstSample, std::int64_t samples) const;
+    // The complete sum, from the buffer last written, with the feature
+    // layers when features is given.
+    SumImage readSum(std::int64_t firstSample, std::int64_t samples, const denoise::FeaturePass* features) const;
 
     int width_;
     int height_;

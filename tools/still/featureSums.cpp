@@ -1,0 +1,95 @@
+#include "tools/still/featureSums.h"
+
+#include <algorithm>
+
+namespace still {
+namespace {
+
+// Where each channel lives in FeatureLayers: which plane, which of its four floats.
+enum class Plane { albedo, normal, moment };
+
+struct FeatureChannel {
+    const char* name;
+    Plane plane;
+    int offset;
+};
+
+// Sorted by name.
+constexpr FeatureChannel featureChannels[] = {
+    {"albedo.B", Plane::albedo, 2},        {"albedo.G", Plane::albedo, 1},        {"albedo.R", Plane::albedo, 0},
+    {"normal.X", Plane::normal, 0},        {"normal.Y", Plane::normal, 1},        {"normal.Z", Plane::normal, 2},
+    {"rezuro.distance", Plane::albedo, 3}, {"rezuro.moment.B", Plane::moment, 2}, {"rezuro.moment.G", Plane::moment, 1},
+    {"rezuro.moment.R", Plane::moment, 0}, {"rezuro.surfaces", Plane::normal, 3},
+};
+
+template <typename Layers>
+auto& planeOf(Layers& layers, Plane plane)
+{
+    switch (plane) {
+    case Plane::albedo:
+        return layers.albedo;
+    case Plane::normal:
+        return layers.normal;
+    case Plane::moment:
+        break;
+    }
+    return layers.moment;
+}
+
+} // namespace
+
+const std::vector<std::string>& featureSumNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const FeatureChannel& channel : featureChannels) {
+            all.emplace_back(channel.name);
+        }
+        return all;
+    }();
+    return names;
+}
+
+std::vector<SumPlane> featureSums(const denoise::FeatureLayers& layers)
+{
+    const std::size_t pixels = static_cast<std::size_t>(layers.width) * static_cast<std::size_t>(layers.height);
+    std::vector<SumPlane> planes;
+    for (const FeatureChannel& channel : featureChannels) {
+        const std::vector<float>& from = planeOf(layers, channel.plane);
+        SumPlane plane{channel.name, std::vector<float>(pixels)};
+        for (std::size_t i = 0; i < pixels; ++i) {
+            plane.values[i] = from[i * denoise::FeatureLayers::channels + static_cast<std::size_t>(channel.offset)];
+        }
+        planes.push_back(std::move(plane));
+    }
+    return planes;
+}
+
+bool hasFeatureSums(const SumImage& image)
+{
+    const std::vector<std::string>& names = featureSumNames();
+    return image.layers.size() == names.size() &&
+           std::equal(names.begin(), names.end(), image.layers.begin(),
+                      [](const std::string& name, const SumPlane& plane) { return plane.name == name; });
+}
+
+denoise::FeatureLayers featureLayersOf(const SumImage& image)
+{
+    denoise::FeatureLayers layers;
+    layers.width = image.width;
+    layers.height = image.height;
+    const std::size_t pixels = image.pixelCount();
+    for (auto* plane : {&layers.albedo, &layers.normal, &layers.moment}) {
+        plane->assign(pixels * denoise::FeatureLayers::channels, 0.0f);
+    }
+    for (std::size_t c = 0; c < std::size(featureChannels); ++c) {
+        std::vector<float>& into = planeOf(layers, featureChannels[c].plane);
+        const std::vector<float>& from = image.layers[c].values;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            into[i * denoise::FeatureLayers::channels + static_cast<std::size_t>(featureChannels[c].offset)] = from[i];
+        }
+    }
+    return layers;
+}
+
+} // namespace still

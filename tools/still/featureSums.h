@@ -1,0 +1,30 @@
+// The feature layers as channels of a sum file. Compositors and denoisers
+// know albedo.R/G/B and normal.X/Y/Z; what only rezuro-still reads back (to
+// resume a run with its layers, or to denoise it) sits under "rezuro.", a
+// layer no other program claims: the first hit's distance, the number of
+// samples that found a surface, and the sum of each sample's colour squared.
+// Every channel is a sum over the file's samples, as the picture is.
+#pragma once
+
+#include "tools/denoise/featureLayers.h"
+#include "tools/still/imageFiles/sumImage.h"
+
+#include <string>
+#include <vector>
+
+namespace still {
+
+// The channel names, sorted as a sum's layers are.
+const std::vector<std::string>& featureSumNames();
+
+// The layers as planes named as above, sorted by name.
+std::vector<SumPlane> featureSums(const denoise::FeatureLayers& layers);
+
+// Whether image carries exactly the feature layers.
+bool hasFeatureSums(const SumImage& image);
+
+// The layers of image, which hasFeatureSums; the unused fourth float of the
+// moment is zero.
+denoise::FeatureLayers featureLayersOf(const SumImage& image);
+
+} // namespace still
