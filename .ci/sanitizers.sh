@@ -29,6 +29,9 @@ cmake --build "$build" -j 2
 # unwinder when LLVM (llvmpipe's shader compiler) registers its frames.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$root/.ci/sanitizers/lsan.supp:print_suppressions=0
+# Every shader is compiled afresh: Mesa's on-disk shader cache, shared by two
+# sanitized processes at once, has made a build of the path tracer fail.
+export MESA_SHADER_CACHE_DISABLE=true
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CI=${CI:-true}
 cd "$build"

@@ -94,6 +94,13 @@ bool ensureVideo()
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     offscreen = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+    // Keep the GL library loaded until the process ends. SDL otherwise drops
+    // the driver with the last GL window and loads it anew for the next one
+    // (the adapter query's short-lived context, then the render window), and
+    // whatever the driver kept would be left behind in memory with no library
+    // to name it by. A failure here shows again, with its reason, when the
+    // first GL window is made.
+    SDL_GL_LoadLibrary(nullptr);
     started = true;
     return true;
 }
