@@ -30,7 +30,7 @@ if [[ -z "$reference" ]]; then
     if [[ ! -f "$reference" ]]; then
         mkdir -p "$cache"
         echo "Rendering the reference once into $reference (samples 1-2048)"
-        build/tools/still/rezuro-still --size 320x180 --samples 2048 --seconds 1e9 --out "$reference"
+        build/tools/still/rezuro-still --size 320x180 --samples 2048 --out "$reference"
     fi
 fi
 
