@@ -1,16 +1,14 @@
-#version 460
+
 // One step of the edge-avoiding wavelet filter on the illumination: a 5x5
 // B-spline kernel whose taps lie st pixels apart, each weighted down where
 // the normal or the distance differs (another surface) or where the
-// luminance differs by more than the pixel's own noise explains. The
+// luminance differs by more than the two pixels' noise explains. The
 // variance is carried along as the variance of the weighted mean.
 
 uniform sampler2D il,gd;   // illumination + variance, guide
 uniform int st;            // tap spacing in pixels: 1, 2, 4, ...
 uniform vec3 sg;           // strictness of normal, distance and luminance
 out vec4 o;
-
-const vec3 lw=vec3(.2126,.7152,.0722);
 
 float kw(int i){
     return i==0?.375:abs(i)==1?.25:.0625;
@@ -20,17 +18,8 @@ void main(){
     ivec2 p=ivec2(gl_FragCoord.xy);
     ivec2 e=textureSize(il,0)-1;
     vec4 cp=texelFetch(il,p,0),gp=texelFetch(gd,p,0);
-    // The variance, smoothed over 3x3, sets the luminance tolerance: one
-    // pixel's own estimate from few samples is itself noisy.
-    float vb=0;
-    for(int j=-1;j<=1;j++)
-        for(int i=-1;i<=1;i++)
-            vb+=texelFetch(il,clamp(p+ivec2(i,j),ivec2(0),e),0).a*(2-abs(i))*(2-abs(j))/16;
-    float tl=sg.z*sqrt(vb)+1e-10;
-    // Distance change per pixel, for the distance weight's tolerance.
-    float dx=abs(texelFetch(gd,clamp(p+ivec2(1,0),ivec2(0),e),0).w-texelFetch(gd,clamp(p-ivec2(1,0),ivec2(0),e),0).w);
-    float dy=abs(texelFetch(gd,clamp(p+ivec2(0,1),ivec2(0),e),0).w-texelFetch(gd,clamp(p-ivec2(0,1),ivec2(0),e),0).w);
-    float dz=.5*max(dx,dy);
+    float vb=noiseAround(il,p);
+    float dz=slope(gd,p);
     float lp=dot(cp.rgb,lw);
     vec3 s=vec3(0);
     float v=0,ws=0;
@@ -43,7 +32,7 @@ void main(){
             if(i!=0||j!=0){
                 float wn=pow(max(0,dot(gp.xyz,gq.xyz)),sg.x);
                 float wz=exp(-abs(gp.w-gq.w)/(sg.y*dz*length(vec2(i,j))*st+.001*gp.w+1e-6));
-                float wl=exp(-abs(lp-dot(cq.rgb,lw))/tl);
+                float wl=exp(-abs(lp-dot(cq.rgb,lw))/(sg.z*sqrt(vb+cq.a)+1e-10));
                 w*=wn*wz*wl;
             }
             s+=w*cq.rgb;

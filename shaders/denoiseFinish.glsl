@@ -8,6 +8,6 @@ out vec4 o;
 
 void main(){
     ivec2 p=ivec2(gl_FragCoord.xy);
-    vec3 a=max(texelFetch(al,p,0).rgb/n,vec3(.02));   // as the first pass divided
+    vec3 a=max(texelFetch(al,p,0).rgb/n,vec3(.15));   // as the first pass divided
     o=vec4(texelFetch(il,p,0).rgb*a,1);
 }

@@ -9,9 +9,12 @@ layout(location=0) out vec4 il;  // illumination, variance of its luminance
 layout(location=1) out vec4 gd;  // unit normal (zero where none), distance
 
 // The albedo that the picture is divided by and later multiplied by again;
-// kept off zero so that black surfaces and misses divide safely.
+// kept off zero so that black surfaces and misses divide safely, and at .15
+// or more: the light of a dark surface is mostly what its albedo does not
+// scale (the gloss of the wood's coat), and dividing by a small albedo blows
+// that up into false detail.
 vec3 dv(vec3 a){
-    return max(a,vec3(.02));
+    return max(a,vec3(.15));
 }
 
 void main(){

@@ -7,4 +7,5 @@ extern const char featuresSource[];
 extern const char featuresFunctionSource[];
 extern const char denoisePrepareSource[];
 extern const char denoiseFilterSource[];
+extern const char denoiseRefineSource[];
 extern const char denoiseFinishSource[];

@@ -27,6 +27,7 @@ Denoiser::Denoiser()
 {
     prepare_ = buildFragmentProgram(denoisePrepareSource, "denoiser's first", {"il", "gd"});
     filter_ = buildFragmentProgram(denoiseFilterSource, "denoiser's filter", {"o"});
+    refine_ = buildFragmentProgram(denoiseRefineSource, "denoiser's refining", {"o"});
     finish_ = buildFragmentProgram(denoiseFinishSource, "denoiser's last", {"o"});
     DENOISE_GL(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
     checkGl("while setting up the denoiser");
@@ -35,7 +36,7 @@ Denoiser::Denoiser()
 Denoiser::~Denoiser()
 {
     DENOISE_GL(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
-    for (GLuint program : {prepare_, filter_, finish_})
+    for (GLuint program : {prepare_, filter_, refine_, finish_})
         DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program);
 }
 
@@ -63,13 +64,16 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const GLuint moment = makeFloatTexture(width, height, GL_RGBA, layers.moment.data());
     const GLuint albedo = makeFloatTexture(width, height, GL_RGBA, layers.albedo.data());
     const GLuint normal = makeFloatTexture(width, height, GL_RGBA, layers.normal.data());
+    // unfiltered: the first pass's illumination, kept for the refining pass;
+    // the other two take turns as the passes' input and output.
+    const GLuint unfiltered = makeFloatTexture(width, height);
     GLuint work[2] = {makeFloatTexture(width, height), makeFloatTexture(width, height)};
     const GLuint guide = makeFloatTexture(width, height);
 
     const auto useProgram = DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram);
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
 
-    attach({work[0], guide});
+    attach({unfiltered, guide});
     useProgram(prepare_);
     bindInputs(prepare_, {{"sm", colour}, {"mo", moment}, {"al", albedo}, {"no", normal}});
     setUniform(prepare_, "n", static_cast<GLfloat>(samples));
@@ -77,30 +81,42 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
 
     useProgram(filter_);
     setUniform(filter_, "sg", settings.normalPower, settings.distanceTolerance, settings.luminanceTolerance);
-    int from = 0;
-    for (int step = 0; step < settings.steps; ++step) {
-        attach({work[1 - from]});
-        bindInputs(filter_, {{"il", work[from]}, {"gd", guide}});
-        setUniform(filter_, "st", 1 << step);
+    GLuint latest = unfiltered;
+    int next = 0;
+    const auto drawInto = [&](GLuint target) {
+        attach({target});
         glRects(-1, -1, 1, 1);
-        from = 1 - from;
+        latest = target;
+        next = 1 - next;
+    };
+    for (int step = 0; step < settings.steps; ++step) {
+        bindInputs(filter_, {{"il", latest}, {"gd", guide}});
+        setUniform(filter_, "st", 1 << step);
+        drawInto(work[next]);
     }
 
-    attach({work[1 - from]});
+    if (settings.refineRadius > 0) {
+        useProgram(refine_);
+        bindInputs(refine_, {{"il", unfiltered}, {"fl", latest}, {"gd", guide}});
+        setUniform(refine_, "r", settings.refineRadius);
+        setUniform(refine_, "sg", settings.normalPower, settings.distanceTolerance, settings.refineTolerance);
+        drawInto(work[next]);
+    }
+
     useProgram(finish_);
-    bindInputs(finish_, {{"il", work[from]}, {"al", albedo}});
+    bindInputs(finish_, {{"il", latest}, {"al", albedo}});
     setUniform(finish_, "n", static_cast<GLfloat>(samples));
-    glRects(-1, -1, 1, 1);
+    drawInto(work[next]);
 
     std::vector<float> result(pixels * 3);
-    glBindTexture(GL_TEXTURE_2D, work[1 - from]);
+    glBindTexture(GL_TEXTURE_2D, latest);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, result.data());
 
     attach({0, 0});
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-    const GLuint made[] = {colour, moment, albedo, normal, work[0], work[1], guide};
-    glDeleteTextures(7, made);
+    const GLuint made[] = {colour, moment, albedo, normal, unfiltered, work[0], work[1], guide};
+    glDeleteTextures(8, made);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (scissored)
         glEnable(GL_SCISSOR_TEST);

@@ -54,24 +54,27 @@ struct Options {
     std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
 };
 
-// steps:normalPower:distanceTolerance:luminanceTolerance
+// steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance]
 denoise::FilterSettings parseFilter(const std::string& text)
 {
     denoise::FilterSettings settings;
     char end = 0;
-    if (std::sscanf(text.c_str(), "%d:%f:%f:%f%c", &settings.steps, &settings.normalPower,
-                    &settings.distanceTolerance, &settings.luminanceTolerance, &end) != 4 ||
-        settings.steps < 0)
-        throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance, not " +
+    const int read = std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f%c", &settings.steps, &settings.normalPower,
+                                 &settings.distanceTolerance, &settings.luminanceTolerance,
+                                 &settings.refineRadius, &settings.refineTolerance, &end);
+    if ((read != 4 && read != 6) || settings.steps < 0 || settings.refineRadius < 0)
+        throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance"
+                                 "[:refineRadius:refineTolerance], not " +
                                  text);
     return settings;
 }
 
 std::string filterText(const denoise::FilterSettings& settings)
 {
-    char text[80];
-    std::snprintf(text, sizeof text, "%d:%g:%g:%g", settings.steps, settings.normalPower,
-                  settings.distanceTolerance, settings.luminanceTolerance);
+    char text[120];
+    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g", settings.steps, settings.normalPower,
+                  settings.distanceTolerance, settings.luminanceTolerance, settings.refineRadius,
+                  settings.refineTolerance);
     return text;
 }
 
@@ -92,10 +95,13 @@ std::set<int> parseCounts(const std::string& text)
 
 const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
-    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L ...]\n"
+    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L[:R:T] ...]\n"
     "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
     "       rezuro-denoise-benchmark --cost-only\n"
     "  --pictures DIR writes each picture compared as PNG and as a sum file to score again\n"
+    "  --filter S:N:D:L[:R:T] filters each denoised count with these wavelet steps, normal\n"
+    "      power, distance and luminance tolerances, refining radius (0: none) and tolerance;\n"
+    "      given again, compares the settings\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)

@@ -1,0 +1,26 @@
+#version 460
+// What the denoiser's filter passes share; each pass's own text follows.
+
+const vec3 lw=vec3(.2126,.7152,.0722);   // luminance of linear red, green, blue
+
+// The distance's change per pixel along the surface at p: of the two
+// neighbours on each axis the nearer in distance, so that a silhouette's jump
+// does not widen the tolerance of the pixels beside it.
+float slope(sampler2D g,ivec2 p){
+    ivec2 e=textureSize(g,0)-1;
+    float c=texelFetch(g,p,0).w;
+    float x=min(abs(texelFetch(g,clamp(p+ivec2(1,0),ivec2(0),e),0).w-c),abs(c-texelFetch(g,clamp(p-ivec2(1,0),ivec2(0),e),0).w));
+    float y=min(abs(texelFetch(g,clamp(p+ivec2(0,1),ivec2(0),e),0).w-c),abs(c-texelFetch(g,clamp(p-ivec2(0,1),ivec2(0),e),0).w));
+    return max(x,y);
+}
+
+// The variance held in .a around p, smoothed over 3x3: one pixel's own
+// estimate from few samples is itself noisy.
+float noiseAround(sampler2D t,ivec2 p){
+    ivec2 e=textureSize(t,0)-1;
+    float v=0;
+    for(int j=-1;j<=1;j++)
+        for(int i=-1;i<=1;i++)
+            v+=texelFetch(t,clamp(p+ivec2(i,j),ivec2(0),e),0).a*(2-abs(i))*(2-abs(j))/16;
+    return v;
+}
