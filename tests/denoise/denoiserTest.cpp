@@ -1,6 +1,6 @@
 // The denoiser on small made-up pictures whose every sample is known: what
-// it must keep (a constant picture, an edge in the albedo, a picture without
-// noise) and what it is for (less noise).
+// it must keep (a constant picture, an edge in the albedo or in the light, a
+// picture without noise) and what it is for (less noise).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,24 +107,47 @@ TEST_F(Denoiser, PictureWithoutNoiseIsLeftAsItIs)
         ASSERT_NEAR(out[i], p.colour[i] / samples, 1e-6f * p.colour[i] / samples) << "value " << i;
 }
 
-TEST_F(Denoiser, AlbedoEdgeStaysSharpWhileNoiseGoes)
+// An edge down the middle, the same noisy surface either side: in the albedo
+// (the layers show it) or in the light alone (a shadow's edge, which only the
+// picture shows).
+struct Edge {
+    const char* name;
+    float albedo[2];       // left, right
+    float illumination[2]; // left, right: the mean of samples 0 or twice it
+};
+
+const Edge edges[] = {
+    {"albedo", {0.2f, 0.8f}, {1, 1}},
+    {"shadow", {0.5f, 0.5f}, {0.25f, 1}},
+};
+
+TEST_F(Denoiser, EdgesStaySharpWhileNoiseGoes)
 {
-    // Dark left half, light right half, the same noisy light on both.
-    const auto albedo = [](int x, int) { return x < width / 2 ? 0.2f : 0.8f; };
-    const Picture p = summed(albedo, coinFlip);
-    const auto out = run(p);
-    double noisyError = 0, denoisedError = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double truth = albedo(x, y);
-            noisyError += std::pow(at(p.colour, x, y) / samples - truth, 2);
-            denoisedError += std::pow(at(out, x, y) - truth, 2);
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        const auto side = [](int x) { return x < width / 2 ? 0 : 1; };
+        const Picture p = summed([&](int x, int) { return edge.albedo[side(x)]; },
+                                 [&](int x, int y, int k) { return edge.illumination[side(x)] * coinFlip(x, y, k); });
+        const auto out = run(p);
+        double noisyError = 0, denoisedError = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double truth = edge.albedo[side(x)] * edge.illumination[side(x)];
+                noisyError += std::pow(at(p.colour, x, y) / samples - truth, 2);
+                denoisedError += std::pow(at(out, x, y) - truth, 2);
+            }
+        EXPECT_LT(denoisedError, noisyError / 10) << "the noise should mostly go";
+        // The columns either side of the edge keep their own side's value, on
+        // average down the column (a shadow's edge blurs somewhat; a filter
+        // blind to it takes over a third of the light side's into the dark).
+        for (int x : {width / 2 - 1, width / 2}) {
+            double mean = 0;
+            for (int y = 0; y < height; ++y)
+                mean += at(out, x, y) / height;
+            const double truth = edge.albedo[side(x)] * edge.illumination[side(x)];
+            EXPECT_NEAR(mean, truth, 0.2 * truth) << "column " << x;
         }
-        // The columns either side of the edge keep their own albedo.
-        EXPECT_NEAR(at(out, width / 2 - 1, y), 0.2f, 0.05f) << "row " << y;
-        EXPECT_NEAR(at(out, width / 2, y), 0.8f, 0.2f) << "row " << y;
     }
-    EXPECT_LT(denoisedError, noisyError / 10) << "the noise should mostly go";
 }
 
 TEST_F(Denoiser, RejectsLayersOfAnotherSize)

@@ -2,38 +2,13 @@
 // driver, and keeps clear of what the driver's preprocessor trips over.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "glslValidator.h"
 #include "shaders/shaderSources.h"
 #include "shaderProbe.h"
 
 namespace {
-
-// Runs glslangValidator on `text` as a fragment shader; returns its exit
-// status and appends its output to *output.
-int validate(const std::string& text, std::string* output)
-{
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto file = dir / ("rezuro_shader_" + std::to_string(::getpid()) + ".frag");
-    std::ofstream(file) << text;
-    const std::string command = std::string(GLSLANG_VALIDATOR) + " -S frag " + file.string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output->append(buffer);
-    const int status = pclose(pipe);
-    std::filesystem::remove(file);
-    return WEXITSTATUS(status);
-}
 
 TEST(PathTracerSource, StartsWithTheVersionLineAndHoldsTheLibraryFirst)
 {
@@ -48,10 +23,10 @@ TEST(PathTracerSource, StartsWithTheVersionLineAndHoldsTheLibraryFirst)
 
 TEST(PathTracerSource, PassesTheReferenceCompiler)
 {
-    if (std::string(GLSLANG_VALIDATOR).find("NOTFOUND") != std::string::npos)
+    if (!glslValidatorFound())
         GTEST_SKIP() << "glslangValidator is not installed";
     std::string output;
-    EXPECT_EQ(validate(pathTracerSource, &output), 0) << output;
+    EXPECT_EQ(validateFragmentShader(pathTracerSource, &output), 0) << output;
 }
 
 TEST(PathTracerSource, CompilesOnTheDriver)
