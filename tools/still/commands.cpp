@@ -161,8 +161,9 @@ std::vector<std::string> writeOutputs(const RenderOptions& options,
     return written;
 }
 
+// denoiseSeconds: how long the denoiser took, or a negative number without one.
 void reportRun(const RenderOptions& options, const RenderOutcome& outcome, bool resumed,
-               const std::vector<std::string>& written)
+               const std::vector<std::string>& written, double denoiseSeconds)
 {
     const SumImage& sum = outcome.sum;
     if (outcome.rendered > 0) {
@@ -173,6 +174,9 @@ void reportRun(const RenderOptions& options, const RenderOutcome& outcome, bool 
     } else if (resumed && outcome.end != RenderEnd::stopped) {
         say(options.quiet, "Nothing to render: " + options.resume->string() + " holds " + samplesText(sum) +
                                " of the " + std::to_string(options.samples) + " asked for");
+    }
+    if (denoiseSeconds >= 0) {
+        say(options.quiet, "Denoised in " + secondsText(denoiseSeconds));
     }
     for (const std::string& file : written) {
         say(options.quiet, "Wrote " + file);
@@ -273,10 +277,7 @@ int runRender(RenderOptions options)
     const SumImage mean = denoising ? denoised(outcome.sum, features->read(), denoiseSeconds) : SumImage{};
     const std::vector<std::string> written =
         writeOutputs(options, checkpointFile, outcome, denoising ? mean : outcome.sum);
-    reportRun(options, outcome, resumed.has_value(), written);
-    if (denoising) {
-        say(options.quiet, "Denoised in " + secondsText(denoiseSeconds));
-    }
+    reportRun(options, outcome, resumed.has_value(), written, denoising ? denoiseSeconds : -1.0);
     return outcome.end == RenderEnd::stopped ? reportStop(outcome.sum, written) : 0;
 }
 
