@@ -327,6 +327,7 @@ std::string usageText()
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
            "                       shader build lines and the figures on stdout)\n"
            "  --help               this text\n"
+           "  --version            the version and the commit it was built from\n"
            "\n"
            "Merge options:\n"
            "  --out FILE           .png for the average, .exr for the summed file (required)\n"
