@@ -213,6 +213,7 @@ CommandLine parseRender(ArgumentReader& reader)
         } else if (arg == "--samples") {
             once(seen, arg);
             render.samples = parseCount(arg, reader.value(arg), lastDistinctSample);
+            render.samplesGiven = true;
         } else if (arg == "--seconds") {
             once(seen, arg);
             render.seconds = parseSeconds(reader.value(arg));
@@ -230,6 +231,10 @@ CommandLine parseRender(ArgumentReader& reader)
                 throw UsageError("--resume wants an .exr file written by rezuro-still, not \"" + file.string() + "\"");
             }
             render.resume = file;
+        } else if (arg == "--continue") {
+            once(seen, arg);
+            reader.noValue(arg);
+            render.continueFromOut = true;
         } else if (arg == "--checkpoint") {
             once(seen, arg);
             render.checkpointMinutes = parseMinutes(reader.value(arg));
@@ -260,6 +265,12 @@ CommandLine parseRender(ArgumentReader& reader)
         } else {
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
+    }
+    if (render.continueFromOut && !render.out) {
+        throw UsageError("--continue needs --out: the file whose render it goes on with");
+    }
+    if (render.continueFromOut && render.resume) {
+        throw UsageError("--continue and --resume do not go together (--continue resumes from --out)");
     }
     // A sum file must stay a sum of samples that merge can add to.
     if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
@@ -319,9 +330,14 @@ std::string usageText()
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --checkpoint MINUTES save the sum so far this often, into the --out EXR or\n"
            "                       FILE.partial.exr beside a PNG (default 10; 0: never)\n"
-           "  --resume FILE.exr    continue the sum in FILE up to --samples in all; its size\n"
-           "                       and first sample carry over, --out defaults to FILE\n"
+           "  --resume FILE.exr    continue the sum in FILE: its size and first sample carry\n"
+           "                       over, it runs to the samples its run was asked for\n"
+           "                       (--samples N goes further), --out defaults to FILE\n"
            "                       (default: none)\n"
+           "  --continue           go on from the sum an earlier run of this same command\n"
+           "                       kept in --out (or FILE.partial.exr beside a PNG); start\n"
+           "                       afresh when there is none, stop at once when it is\n"
+           "                       complete, refuse (status 2) a file of another render\n"
            "  --dump-textures DIR  write label.png and lettering.png into DIR (default: none);\n"
            "                       without --out nothing is rendered then\n"
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
@@ -341,8 +357,8 @@ std::string usageText()
            "--out and --dump-textures the picture is rendered and only the speed is reported.\n"
            "Ctrl+C, SIGTERM or SIGHUP stops at the next tile and writes every sample done\n"
            "(a PNG run also writes FILE.partial.exr for --resume); a second signal stops at\n"
-           "once. Exit status: 0 done, 1 failed (nothing written), 2 bad command line,\n"
-           "128 + N stopped by signal N.\n";
+           "once. Exit status: 0 done, 1 failed (nothing written), 2 bad command line or\n"
+           "a file of another render for --continue, 128 + N stopped by signal N.\n";
 }
 
 } // namespace still

@@ -51,8 +51,9 @@ std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, co
     writeResult(*plan.out, picture, plan.pngBits);
     written.push_back(*plan.out);
     if (plan.checkpointFile != plan.out) {
-        // A stopped run keeps its sum for --resume; a finished one needs it no more.
-        if (outcome.end == RenderEnd::stopped) {
+        // A run that ends before its samples (stopped, or at its time limit)
+        // keeps its sum to go on from; a finished one needs it no more.
+        if (outcome.sum.sampleCount < plan.samples) {
             writeResult(*plan.checkpointFile, outcome.sum);
             written.push_back(*plan.checkpointFile);
         } else {

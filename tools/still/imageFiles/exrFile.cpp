@@ -1,11 +1,14 @@
 #include "tools/still/imageFiles/exrFile.h"
 
+#include "version/version.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
+#include <ImfStringAttribute.h>
 #include <ImfVecAttribute.h>
 
 #include <algorithm>
@@ -18,6 +21,8 @@ namespace {
 
 const std::string rangeName(sampleRangeAttribute);
 const std::string countName(sampleCountAttribute);
+const std::string askedName(askedRangeAttribute);
+const std::string versionName(versionAttribute);
 const char* const pictureChannels[3] = {"R", "G", "B"};
 
 bool isLayered(const std::string& channel) { return channel.find('.') != std::string::npos; }
@@ -41,6 +46,8 @@ Imf::Slice floatSlice(const float* first, std::size_t stride, int width, const I
 
 } // namespace
 
+std::string sumWriterVersion() { return rezuro::versionLine("rezuro-still"); }
+
 void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCompression compression)
 {
     // OpenEXR reads as many values as the header promises.
@@ -57,6 +64,11 @@ void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCo
         header.insert(rangeName, Imf::V2iAttribute(Imath::V2i(static_cast<int>(image.firstSample),
                                                               static_cast<int>(image.lastSample))));
         header.insert(countName, Imf::IntAttribute(static_cast<int>(image.sampleCount)));
+        if (image.askedLastSample > 0) {
+            header.insert(askedName, Imf::V2iAttribute(Imath::V2i(static_cast<int>(image.askedFirstSample),
+                                                                  static_cast<int>(image.askedLastSample))));
+        }
+        header.insert(versionName, Imf::StringAttribute(sumWriterVersion()));
         Imf::FrameBuffer frame;
         const Imath::Box2i window = header.dataWindow();
         for (int c = 0; c < 3; ++c) {
@@ -113,6 +125,13 @@ SumHeader readSumHeader(const std::filesystem::path& file)
         sum.firstSample = range->value().x;
         sum.lastSample = range->value().y;
         sum.sampleCount = count->value();
+        if (const auto* asked = header.findTypedAttribute<Imf::V2iAttribute>(askedName)) {
+            sum.askedFirstSample = asked->value().x;
+            sum.askedLastSample = asked->value().y;
+        }
+        if (const auto* version = header.findTypedAttribute<Imf::StringAttribute>(versionName)) {
+            sum.version = version->value();
+        }
     } catch (const ImageFileError&) {
         throw;
     } catch (const std::exception& error) {
@@ -129,6 +148,13 @@ SumHeader readSumHeader(const std::filesystem::path& file)
         sum.sampleCount > sum.lastSample - sum.firstSample + 1) {
         notOurs(file, "its sample range " + std::to_string(sum.firstSample) + "-" + std::to_string(sum.lastSample) +
                           " and count " + std::to_string(sum.sampleCount) + " do not fit together");
+    }
+    const bool asked = sum.askedFirstSample != 0 || sum.askedLastSample != 0;
+    if (asked && (sum.askedFirstSample < 1 || sum.askedFirstSample > sum.firstSample ||
+                  sum.askedLastSample < sum.lastSample)) {
+        notOurs(file, "its asked sample range " + std::to_string(sum.askedFirstSample) + "-" +
+                          std::to_string(sum.askedLastSample) + " does not hold its samples " +
+                          std::to_string(sum.firstSample) + "-" + std::to_string(sum.lastSample));
     }
     return sum;
 }
@@ -206,6 +232,8 @@ SumImage readSumExr(const std::filesystem::path& file)
     sum.firstSample = header.firstSample;
     sum.lastSample = header.lastSample;
     sum.sampleCount = header.sampleCount;
+    sum.askedFirstSample = header.askedFirstSample;
+    sum.askedLastSample = header.askedLastSample;
     return sum;
 }
 
