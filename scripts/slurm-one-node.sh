@@ -152,6 +152,7 @@ inside() {
     export SLURM_CONF=$dir/slurm.conf
     local rc=0
     "$@" || rc=$?
+    ((rc == 0)) || show_logs
     stop >&2
     exit $rc
 }

@@ -187,7 +187,7 @@ read_merge() {
     echo "$(field "$record" JobState) $(field "$record" ExitCode) $(field "$record" Reason)"
 }
 finished() { [[ "$1" == COMPLETED || "$1" == FAILED || "$1" == CANCELLED* || "$1" == TIMEOUT || "$1" == NODE_FAIL ||
-    "$1" == BOOT_FAIL || "$1" == DEADLINE || "$1" == OUT_OF_MEMORY || "$1" == SPECIAL_EXIT ]]; }
+    "$1" == BOOT_FAIL || "$1" == DEADLINE || "$1" == OUT_OF_MEMORY || "$1" == PREEMPTED || "$1" == SPECIAL_EXIT ]]; }
 
 trap 'echo; echo "slurm-render: stopped waiting; the jobs go on (scancel $part_job $merge_job to end them)" >&2; exit 130' INT TERM
 last_line=""
