@@ -1,5 +1,7 @@
 #include "tools/still/imageFiles/exrFile.h"
 
+#include "tools/still/imageFiles/exrHeaderBytes.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -9,7 +11,6 @@
 #include <ImfOutputFile.h>
 #include <ImfStdIO.h>
 #include <ImfVecAttribute.h>
-#include <ImfVersion.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -202,65 +203,6 @@ std::string sizeText(std::int64_t width, std::int64_t height)
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// Walks the header's attributes as stored, before OpenEXR parses them, so
-// that no size declared in it can make the parser allocate more than the file
-// holds. Returns the version field.
-int checkHeaderBytes(std::istream& in, std::uint64_t length, const std::filesystem::path& file)
-{
-    const auto cutShort = [&file] { notOurs(file, "its header is cut short"); };
-    const auto readWord = [&]() -> std::uint32_t {
-        unsigned char bytes[4] = {};
-        if (!in.read(reinterpret_cast<char*>(bytes), 4)) {
-            cutShort();
-        }
-        return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    };
-    if (readWord() != static_cast<std::uint32_t>(Imf::MAGIC)) {
-        notOurs(file, "it is not an OpenEXR file");
-    }
-    const auto version = static_cast<int>(readWord());
-    if (Imf::isTiled(version) || Imf::isMultiPart(version) || Imf::isNonImage(version)) {
-        notOurs(file, "only single-part scanline images are read, and it is tiled, deep or in several parts");
-    }
-    const std::size_t longestName = (version & Imf::LONG_NAMES_FLAG) != 0 ? 255 : 31;
-    const auto readName = [&]() {
-        std::string name;
-        for (char c = 0; in.get(c);) {
-            if (c == '\0') {
-                return name;
-            }
-            if (name.size() == longestName) {
-                notOurs(file, "its header is damaged (a name longer than " + std::to_string(longestName) + ")");
-            }
-            name += c;
-        }
-        cutShort();
-        return name;
-    };
-    for (;;) {
-        const std::string name = readName();
-        if (name.empty()) {
-            return version;
-        }
-        const std::string type = readName();
-        const std::uint32_t size = readWord();
-        const auto at = static_cast<std::uint64_t>(in.tellg());
-        if (size > length - std::min(at, length)) {
-            notOurs(file, "its header is damaged (attribute " + name + " runs past the end of the file)");
-        }
-        // A preview declares its pixels' count apart from its size.
-        if (type == "preview") {
-            const std::uint64_t width = size >= 8 ? readWord() : 0;
-            const std::uint64_t height = size >= 8 ? readWord() : 0;
-            if (size < 8 || width * height * 4 != size - 8) {
-                notOurs(file, "its header is damaged (a preview of the wrong size)");
-            }
-        }
-        in.seekg(static_cast<std::streamoff>(at + size));
-    }
-}
-
 // An open sum file whose header passed every check: the size within the
 // renderer's limits, no more pixels than the file's length can hold, R, G,
 // B, and our attributes. What it holds cannot change under the reader: the
@@ -300,7 +242,11 @@ SumFile::SumFile(const std::filesystem::path& file)
         bytes_.seekg(0, std::ios::end);
         const auto length = static_cast<std::uint64_t>(bytes_.tellg());
         bytes_.seekg(0);
-        int version = checkHeaderBytes(bytes_, length, file);
+        const ExrHeaderBytes stored = checkExrHeaderBytes(bytes_, length);
+        if (!stored.problem.empty()) {
+            notOurs(file, stored.problem);
+        }
+        int version = stored.version;
         bytes_.clear();
         bytes_.seekg(8);
         stream_.emplace(bytes_, file.string().c_str());
