@@ -134,7 +134,7 @@ wait_for 30 job_is "${part_job}_1" PENDING &&
 wait "$render_pid"
 check "slurm-render.sh exits 0 after the requeue" test $? -eq 0 || show_logs render.log final.parts/*.log
 check "part 1 ran twice" test "$(job_field "${part_job}_1" Restarts)" = 1
-check "the requeue stopped part 1 mid-render and it kept its samples" grep -q "stopped by signal 15" final.parts/part-1.log
+check "the requeue stopped part 1 mid-render and it kept its samples" grep -q "stopped by signal 15; kept samples" final.parts/part-1.log
 reference part-1.exr 25 24
 check "the requeued part equals one run of its samples bit for bit" "$compare" --same final.parts/part-1.exr part-1.exr
 reference whole.exr 1 48
