@@ -22,6 +22,7 @@ still=$(command -v "${REZURO_STILL:-rezuro-still}") || { echo "FAIL: no rezuro-s
 compare=${REZURO_COMPARE_SUMS:-$repo/build/tests/farm/compare-sums}
 [[ -x "$compare" ]] || compare=$(command -v compare-sums) || {
     echo "FAIL: no compare-sums (cmake --build build --target compare-sums)" >&2; exit 1; }
+"$still" --help 2>&1 | grep -q -- --continue || { echo "FAIL: $still has no --continue, which every part uses" >&2; exit 1; }
 [[ -n "${SLURM_CONF:-}" ]] || sinfo >/dev/null 2>&1 || { echo "FAIL: no Slurm cluster to talk to" >&2; exit 1; }
 
 work=$(mktemp -d /var/tmp/rezuro-farm.XXXXXX)
