@@ -103,6 +103,13 @@ out=$(realpath -m -- "$out")
 [[ -d "$(dirname "$out")" ]] || fail "the folder of $out does not exist"
 dir=$(realpath -m -- "${dir:-${out%.*}.parts}")
 mkdir -p "$dir" || fail "cannot make the parts folder $dir"
+# The folder remembers which render its parts belong to: a run with other
+# figures would find parts it cannot continue.
+render="size $size, samples $samples, parts $parts"
+if [[ -s "$dir/render.txt" && "$(cat "$dir/render.txt")" != "$render" ]]; then
+    usage_error "$dir holds the parts of another render ($(cat "$dir/render.txt")); give another --parts-dir or remove it"
+fi
+echo "$render" >"$dir/render.txt"
 
 # The parts' sample ranges: part K (from 0) draws samples K*N/P+1 to (K+1)*N/P.
 part_file() { echo "$dir/part-$1.exr"; }
