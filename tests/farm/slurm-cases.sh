@@ -164,6 +164,9 @@ check "slurm-render.sh exits 1 when a part fails" test $? -eq 1
 check "it names the failed part" grep -q "parts did not complete (1)" render.log || show_logs render.log final.parts/*.log
 check "nothing is written at the final path" test "$(files_here)" = "final.parts render.log"
 check "the foreign file is kept" test "$(cat final.parts/part-1.exr)" = "not a picture"
+"$repo/scripts/slurm-render.sh" --still "$still" --size 64x36 --samples 16 --parts 2 --out final.png --wait >other.log 2>&1
+check "the parts folder of another render is refused" test $? -eq 2
+check "and nothing is submitted" test -z "$(squeue -h -o %i)"
 
 cd /
 if ((failures)); then
