@@ -330,10 +330,9 @@ std::string usageText()
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --checkpoint MINUTES save the sum so far this often, into the --out EXR or\n"
            "                       FILE.partial.exr beside a PNG (default 10; 0: never)\n"
-           "  --resume FILE.exr    continue the sum in FILE: its size and first sample carry\n"
-           "                       over, it runs to the samples its run was asked for\n"
-           "                       (--samples N goes further), --out defaults to FILE\n"
-           "                       (default: none)\n"
+           "  --resume FILE.exr    continue the sum in FILE (default: none): its size and\n"
+           "                       first sample carry over, --out defaults to FILE; it runs\n"
+           "                       to the samples its run was asked for (--samples N: other)\n"
            "  --continue           go on from the sum an earlier run of this same command\n"
            "                       kept in --out (or FILE.partial.exr beside a PNG); start\n"
            "                       afresh when there is none, stop at once when it is\n"
@@ -357,8 +356,11 @@ std::string usageText()
            "--out and --dump-textures the picture is rendered and only the speed is reported.\n"
            "Ctrl+C, SIGTERM or SIGHUP stops at the next tile and writes every sample done\n"
            "(a PNG run also writes FILE.partial.exr for --resume); a second signal stops at\n"
-           "once. Exit status: 0 done, 1 failed (nothing written), 2 bad command line or\n"
-           "a file of another render for --continue, 128 + N stopped by signal N.\n";
+           "once; after the last sample, the files are finished and the run is done. A\n"
+           "checkpoint that cannot be written is a warning: the run goes on.\n"
+           "Exit status: 0 done, 1 failed (the file that failed is as it was; checkpoints\n"
+           "saved before stay), 2 bad command line or a file of another render for\n"
+           "--continue, 128 + N stopped by signal N.\n";
 }
 
 } // namespace still

@@ -48,18 +48,21 @@ std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, co
     if (!plan.out || outcome.sum.sampleCount == 0) {
         return written;
     }
+    const bool partialSum = plan.checkpointFile != plan.out;
+    // A run that ends before its samples (stopped, or at its time limit)
+    // keeps its sum to go on from, written before the picture: with little
+    // room left on the disk, what can be resumed matters more.
+    const bool endsEarly = outcome.sum.sampleCount < plan.samples;
+    if (partialSum && endsEarly) {
+        writeResult(*plan.checkpointFile, outcome.sum);
+        written.push_back(*plan.checkpointFile);
+    }
     writeResult(*plan.out, picture, plan.pngBits);
-    written.push_back(*plan.out);
-    if (plan.checkpointFile != plan.out) {
-        // A run that ends before its samples (stopped, or at its time limit)
-        // keeps its sum to go on from; a finished one needs it no more.
-        if (outcome.sum.sampleCount < plan.samples) {
-            writeResult(*plan.checkpointFile, outcome.sum);
-            written.push_back(*plan.checkpointFile);
-        } else {
-            std::error_code ignored;
-            std::filesystem::remove(*plan.checkpointFile, ignored);
-        }
+    written.insert(written.begin(), *plan.out);
+    // A finished run needs its partial sum no more.
+    if (partialSum && !endsEarly) {
+        std::error_code ignored;
+        std::filesystem::remove(*plan.checkpointFile, ignored);
     }
     return written;
 }

@@ -190,6 +190,21 @@ void takeContinued(const RenderOptions& options, RenderPlan& plan)
     plan.continued = true;
 }
 
+// A resumed file keeps what it holds unless another file is asked for:
+// --no-layers must not rewrite it in place without its feature layers.
+void checkLayersKept(const RenderOptions& options, const RenderPlan& plan)
+{
+    if (!options.resume || !plan.resumed || plan.resumed->layers.empty() || plan.features || !plan.checkpointFile) {
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(*plan.checkpointFile, *options.resume, error)) {
+        throw UsageError("--no-layers would rewrite " + options.resume->string() +
+                         " without the feature layers it holds; resume it without --no-layers, or give "
+                         "--out NEW.exr for a sum without them");
+    }
+}
+
 } // namespace
 
 SumImage withAskedRange(SumImage sum, const RenderPlan& plan)
@@ -224,6 +239,7 @@ RenderPlan planRender(const RenderOptions& options)
         takeContinued(options, plan);
     }
     plan.features = drawsFeatures(options, plan);
+    checkLayersKept(options, plan);
     plan.dumpOnly = plan.dumpTextures && !plan.out;
     return plan;
 }
