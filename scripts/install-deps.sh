@@ -4,7 +4,7 @@
 # installed without their recommendations, so what the tests rely on from a
 # recommendation is named here too (xauth for xvfb-run, the core X fonts that
 # SDL's own message box draws with on a bare Xvfb, the font faces the tests
-# draw). Runs apt as root, through sudo when not root.
+# draw), and clang with its libFuzzer runtime for the fuzz target. Runs apt as root, through sudo when not root.
 # Usage: scripts/install-deps.sh [--windows] [--benchmarks] [--packaging]
 #   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons,
 #   --packaging lintian to check the Debian package)
@@ -17,6 +17,7 @@ packages=(
     glslang-tools xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick parallel
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra
     dpkg-dev file help2man git
+    clang libclang-rt-14-dev
 )
 for option in "$@"; do
     case "$option" in

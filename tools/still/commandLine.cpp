@@ -1,7 +1,8 @@
-#include "tools/still/options.h"
+#include "tools/still/commandLine.h"
 
 #include "host/config.h"
 #include "tools/still/errors.h"
+#include "tools/still/renderPlan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -273,12 +274,6 @@ CommandLine parseRender(ArgumentReader& reader)
     if (!seen.contains("--seconds")) {
         const bool timeUnlimited = seen.contains("--samples") || seen.contains("--resume");
         render.seconds = timeUnlimited ? std::numeric_limits<double>::infinity() : maxPrecalcSeconds;
-    }
-    // The last sample drawn must still have a seed of its own.
-    if (render.firstSample + render.samples - 1 > lastDistinctSample) {
-        throw UsageError("--first-sample " + std::to_string(render.firstSample) + " with --samples " +
-                         std::to_string(render.samples) + " goes past sample " +
-                         std::to_string(lastDistinctSample) + ", the last one with a seed of its own");
     }
     return line;
 }
