@@ -50,9 +50,9 @@ check_all() {
     COMP_WORDS=("$still" "--")
     COMP_CWORD=1
     _rezuro_still
-    local option
+    local option offered=" ${COMPREPLY[*]} "
     for option in --size --samples --seconds --first-sample --out --resume --quiet --help --version; do
-        printf '%s\n' "${COMPREPLY[@]}" | grep -qx -- "$option" || {
+        [[ $offered == *" $option "* ]] || {
             echo "FAIL: rezuro-still --<TAB> does not offer $option"
             failures=$((failures + 1))
         }
