@@ -28,7 +28,7 @@ convert "$from/raw-256.png" "$from/denoised-32.png" "$from/reference.png" +appen
 # name WIDTHxHEIGHT+X+Y, in the 320x180 picture
 crops=(
     "lettering 96x48+8+26"
-    "smoke 96x48+96+64"
+    "smoke 96x48+76+62"
     "box 96x48+216+104"
 )
 for crop in "${crops[@]}"; do
