@@ -1,17 +1,26 @@
 // Denoises a sum of samples on the GPU, guided by its feature layers: the
-// picture is divided by the albedo, the illumination left is smoothed by a
-// few steps of an edge-avoiding wavelet filter whose luminance tolerance
-// follows the pixels' own estimated noise, then filtered once more from the
-// unfiltered illumination with the smoothed result as the luminance guide,
-// and the albedo multiplied back.
+// picture is split into the light of the paths that left the first surface
+// diffusely and of those that took its gloss, each divided by the albedo;
+// each part's illumination is smoothed by a few steps of an edge-avoiding
+// wavelet filter whose luminance tolerance follows the pixels' own estimated
+// noise, then filtered once more from the unfiltered illumination with the
+// smoothed result as the luminance guide; the two are mixed by the chance of
+// the gloss and the albedo multiplied back. Pixels whose sums are not all
+// finite are left out of the filter and take their colour from their
+// neighbours.
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
 #include "tools/denoise/glFunctions.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace denoise {
+
+// How many pixels hold a value that is not finite (NaN or infinity) in the
+// colour or any layer; the denoiser leaves them out.
+std::size_t nonFinitePixels(const std::vector<float>& colourSum, const FeatureLayers& layers);
 
 // The defaults did best at 320x180 with 16 to 64 samples (the benchmark's
 // --filter option tries others).
@@ -22,6 +31,7 @@ struct FilterSettings {
     float luminanceTolerance = 2.5f; // in standard deviations of the two pixels' noise
     int refineRadius = 4;            // of the last pass's window in pixels; 0 leaves it out
     float refineTolerance = 0.3f;    // relative luminance difference on the filtered guide
+    bool split = true;               // filter the gloss apart where its layers are there
 };
 
 // Needs a current GL context for its whole life. Leaves units 0 to 2 and the
@@ -35,11 +45,18 @@ public:
 
     // colourSum: red, green, blue per pixel, summed over `samples` samples
     // like the layers, in the layers' row order. Returns the denoised mean
-    // colour, red, green, blue per pixel in the same order.
+    // colour, red, green, blue per pixel in the same order. Layers without
+    // the gloss and mixture planes are taken as all diffuse.
     std::vector<float> denoise(const std::vector<float>& colourSum, const FeatureLayers& layers, double samples,
                                const FilterSettings& settings = {});
 
 private:
+    // The wavelet steps and the refining pass over one part of the
+    // illumination (kc 0 diffuse, 1 gloss); returns the texture holding the
+    // result, one of work.
+    GLuint filterPart(GLuint unfiltered, GLuint guide, GLuint counts, int part, const GLuint (&work)[2],
+                      const FilterSettings& settings);
+
     GLuint prepare_ = 0;
     GLuint filter_ = 0;
     GLuint refine_ = 0;

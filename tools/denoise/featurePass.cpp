@@ -7,16 +7,23 @@
 
 namespace denoise {
 
+namespace {
+
+const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                              GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4};
+
+} // namespace
+
 FeaturePass::FeaturePass(int width, int height) : width_(width), height_(height)
 {
-    program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn"});
+    program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn", "fg", "fx"});
     for (GLuint& texture : textures_)
         texture = makeFloatTexture(width, height);
     for (GLuint& texture : kept_)
         texture = makeFloatTexture(width, height);
     DENOISE_GL(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < planes; ++i)
         DENOISE_GL(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
             GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, textures_[i], 0);
     const GLenum status = DENOISE_GL(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)(GL_FRAMEBUFFER);
@@ -31,8 +38,8 @@ FeaturePass::FeaturePass(int width, int height) : width_(width), height_(height)
 FeaturePass::~FeaturePass()
 {
     DENOISE_GL(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
-    glDeleteTextures(3, textures_);
-    glDeleteTextures(3, kept_);
+    glDeleteTextures(planes, textures_);
+    glDeleteTextures(planes, kept_);
     DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
 }
 
@@ -57,10 +64,9 @@ void FeaturePass::clear()
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
-    const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
-    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(3, buffers);
+    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(planes, drawBuffers);
     const GLfloat zero[4] = {0, 0, 0, 0};
-    for (GLint i = 0; i < 3; ++i)
+    for (GLint i = 0; i < planes; ++i)
         DENOISE_GL(PFNGLCLEARBUFFERFVPROC, glClearBufferfv)(GL_COLOR, i, zero);
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     if (scissored)
@@ -70,8 +76,7 @@ void FeaturePass::clear()
 void FeaturePass::draw()
 {
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
-    const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
-    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(3, buffers);
+    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(planes, drawBuffers);
     DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram)(program_);
     setUniform(program_, "u", (GLfloat)renderState.width, (GLfloat)renderState.height, renderState.sampleCount);
     // The accumulate pass has just written the new sum into textures[pingIndex]
@@ -93,11 +98,12 @@ FeatureLayers FeaturePass::read() const
     FeatureLayers layers;
     layers.width = width_;
     layers.height = height_;
-    std::vector<float>* into[3] = {&layers.moment, &layers.albedo, &layers.normal};
+    std::vector<float>* into[planes] = {&layers.moment, &layers.albedo, &layers.normal, &layers.gloss,
+                                        &layers.mixture};
     const std::size_t row = static_cast<std::size_t>(width_) * FeatureLayers::channels;
     std::vector<float> bottomUp(row * height_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < planes; ++i) {
         glBindTexture(GL_TEXTURE_2D, textures_[i]);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, bottomUp.data());
         into[i]->resize(bottomUp.size());
@@ -112,7 +118,8 @@ FeatureLayers FeaturePass::read() const
 
 void FeaturePass::load(const FeatureLayers& layers)
 {
-    const std::vector<float>* from[3] = {&layers.moment, &layers.albedo, &layers.normal};
+    const std::vector<float>* from[planes] = {&layers.moment, &layers.albedo, &layers.normal, &layers.gloss,
+                                              &layers.mixture};
     const std::size_t row = static_cast<std::size_t>(width_) * FeatureLayers::channels;
     for (const std::vector<float>* plane : from) {
         if (layers.width != width_ || layers.height != height_ || plane->size() != row * height_)
@@ -120,7 +127,7 @@ void FeaturePass::load(const FeatureLayers& layers)
     }
     std::vector<float> bottomUp(row * height_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < planes; ++i) {
         for (int y = 0; y < height_; ++y)
             std::copy_n(from[i]->begin() + static_cast<std::ptrdiff_t>(y * row), row,
                         bottomUp.begin() + static_cast<std::ptrdiff_t>((height_ - 1 - y) * row));
@@ -132,10 +139,11 @@ void FeaturePass::load(const FeatureLayers& layers)
 
 namespace {
 
-void copyTextures(const GLuint (&from)[3], const GLuint (&to)[3], int width, int height)
+template <std::size_t planes>
+void copyTextures(const GLuint (&from)[planes], const GLuint (&to)[planes], int width, int height)
 {
     const auto copy = DENOISE_GL(PFNGLCOPYIMAGESUBDATAPROC, glCopyImageSubData);
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < planes; ++i)
         copy(from[i], GL_TEXTURE_2D, 0, 0, 0, 0, to[i], GL_TEXTURE_2D, 0, 0, 0, 0, width, height, 1);
 }
 

@@ -1,7 +1,7 @@
 // Draws the feature layers beside the frame pipeline's accumulate pass:
 // after each accumulate pass (before the ping-pong swap) over the same
-// pixels, it adds this sample's albedo, normal, distance and squared colour
-// to buffers of its own.
+// pixels, it adds this sample's albedo, normal, distance, squared colour,
+// gloss and smoke to buffers of its own.
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
@@ -39,8 +39,9 @@ private:
     int height_;
     GLuint program_ = 0;
     GLuint framebuffer_ = 0;
-    GLuint textures_[3] = {}; // moment, albedo + distance, normal
-    GLuint kept_[3] = {};
+    static constexpr int planes = 5;
+    GLuint textures_[planes] = {}; // moment, albedo + distance, normal, gloss, mixture
+    GLuint kept_[planes] = {};
 };
 
 } // namespace denoise

@@ -7,6 +7,7 @@
 #include "gpu/renderResources.h"
 #include "tools/denoise/denoiser.h"
 #include "tools/denoise/featurePass.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
@@ -46,6 +47,9 @@ struct Options {
     bool costOnly = false;
     // Sum files to score against the reference instead of rendering.
     std::vector<std::filesystem::path> score;
+    // Sum files with their feature layers to denoise and score instead of
+    // rendering.
+    std::vector<std::filesystem::path> sums;
     // Past the samples of a reference of up to 2048, so that the two share no
     // noise; not much further, as the shaders' random numbers grow poorer
     // with the sample number (from 100001 on the picture is plainly worse).
@@ -54,27 +58,29 @@ struct Options {
     std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
 };
 
-// steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance]
+// steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split]]
 denoise::FilterSettings parseFilter(const std::string& text)
 {
     denoise::FilterSettings settings;
     char end = 0;
-    const int read = std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f%c", &settings.steps, &settings.normalPower,
+    int split = 1;
+    const int read = std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f:%d%c", &settings.steps, &settings.normalPower,
                                  &settings.distanceTolerance, &settings.luminanceTolerance,
-                                 &settings.refineRadius, &settings.refineTolerance, &end);
-    if ((read != 4 && read != 6) || settings.steps < 0 || settings.refineRadius < 0)
+                                 &settings.refineRadius, &settings.refineTolerance, &split, &end);
+    if ((read != 4 && read != 6 && read != 7) || settings.steps < 0 || settings.refineRadius < 0)
         throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance"
-                                 "[:refineRadius:refineTolerance], not " +
+                                 "[:refineRadius:refineTolerance[:split]], not " +
                                  text);
+    settings.split = split != 0;
     return settings;
 }
 
 std::string filterText(const denoise::FilterSettings& settings)
 {
     char text[120];
-    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g", settings.steps, settings.normalPower,
+    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g:%d", settings.steps, settings.normalPower,
                   settings.distanceTolerance, settings.luminanceTolerance, settings.refineRadius,
-                  settings.refineTolerance);
+                  settings.refineTolerance, settings.split ? 1 : 0);
     return text;
 }
 
@@ -97,11 +103,13 @@ const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
     "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L[:R:T] ...]\n"
     "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
+    "       rezuro-denoise-benchmark --reference REF.exr --sums SUM.exr ... [--filter ...]\n"
     "       rezuro-denoise-benchmark --cost-only\n"
     "  --pictures DIR writes each picture compared as PNG and as a sum file to score again\n"
-    "  --filter S:N:D:L[:R:T] filters each denoised count with these wavelet steps, normal\n"
-    "      power, distance and luminance tolerances, refining radius (0: none) and tolerance;\n"
-    "      given again, compares the settings\n"
+    "  --filter S:N:D:L[:R:T[:G]] filters each denoised count with these wavelet steps, normal\n"
+    "      power, distance and luminance tolerances, refining radius (0: none) and tolerance,\n"
+    "      and the gloss apart (G 1) or not (0); given again, compares the settings\n"
+    "  --sums denoises sums that rezuro-still wrote with their feature layers (no rendering)\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
@@ -133,6 +141,9 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--score") {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.score.push_back(argv[++i]);
+        } else if (arg == "--sums") {
+            while (i + 1 < argc && argv[i + 1][0] != '-')
+                options.sums.push_back(argv[++i]);
         } else if (arg == "--cost-only")
             options.costOnly = true;
         else
@@ -259,11 +270,11 @@ void printCost(denoise::Denoiser& denoiser)
     const std::size_t pixels = std::size_t(width) * height;
     std::mt19937 random(1);
     std::uniform_real_distribution<float> unit(0, 1);
-    denoise::FeatureLayers layers{width, height, {}, {}, {}};
+    denoise::FeatureLayers layers{width, height, {}, {}, {}, {}, {}};
     std::vector<float> colour(pixels * 3);
     for (float& v : colour)
         v = 4 * unit(random);
-    for (auto* layer : {&layers.albedo, &layers.normal, &layers.moment}) {
+    for (auto* layer : {&layers.albedo, &layers.normal, &layers.moment, &layers.gloss, &layers.mixture}) {
         layer->resize(pixels * 4);
         for (float& v : *layer)
             v = 4 * unit(random);
@@ -286,6 +297,28 @@ int run(const Options& options)
     const still::SumImage reference = still::readSumExr(options.reference);
     const int width = reference.width, height = reference.height;
     const Bytes referenceShown = still::displayBytes(reference);
+    if (!options.sums.empty()) {
+        denoise::Denoiser denoiser;
+        for (const auto& file : options.sums) {
+            const still::SumImage sum = still::readSumExr(file);
+            if (sum.width != width || sum.height != height)
+                throw std::runtime_error(file.string() + " is not the reference's size");
+            if (!still::hasFeatureSums(sum))
+                throw std::runtime_error(file.string() + " lacks the feature layers");
+            const denoise::FeatureLayers layers = still::featureLayersOf(sum);
+            for (const denoise::FilterSettings& filter : options.filters) {
+                const std::vector<float> mean = denoiser.denoise(sum.rgb, layers, double(sum.sampleCount), filter);
+                const Bytes picture = shown(mean, width, height, 1);
+                std::printf("%-14s %5lld %8.2f dB %9.2f dB  filter %s\n", file.filename().string().c_str(),
+                            (long long)sum.sampleCount, psnr(picture, referenceShown, width, height, whole),
+                            psnr(picture, referenceShown, width, height, letteringAndLabel),
+                            filterText(filter).c_str());
+                if (options.pictures)
+                    writePng(*options.pictures / (file.stem().string() + "-denoised.png"), picture, width, height);
+            }
+        }
+        return 0;
+    }
     if (!options.score.empty()) {
         for (const auto& file : options.score) {
             const still::SumImage result = still::readSumExr(file);

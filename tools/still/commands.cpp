@@ -3,6 +3,7 @@
 #include "tools/denoise/denoiser.h"
 #include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
+#include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
 #include "tools/still/glContext.h"
@@ -43,10 +44,8 @@ std::string samplesText(const SumImage& image)
 SumImage denoised(const SumImage& sum, const denoise::FeatureLayers& layers, double& seconds)
 {
     const auto start = std::chrono::steady_clock::now();
-    SumImage mean = sum;
     denoise::Denoiser denoiser;
-    mean.rgb = denoiser.denoise(sum.rgb, layers, static_cast<double>(sum.sampleCount));
-    mean.sampleCount = 1;
+    SumImage mean = denoisedPicture(sum, layers, denoiser);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return mean;
 }
@@ -270,9 +269,9 @@ int runRender(RenderOptions options)
     }
     request.features = features.get();
     const RenderOutcome outcome = renderer.render(request, progress);
-    // A stopped run has not reached the samples asked for; its picture is
-    // written as rendered, its sum kept for --resume.
-    const bool denoising = options.denoise && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
+    // A stopped run's picture is denoised too, from the samples it has (its
+    // sum is kept for --resume as rendered).
+    const bool denoising = options.denoise && outcome.sum.sampleCount > 0;
     double denoiseSeconds = 0.0;
     const SumImage mean = denoising ? denoised(outcome.sum, features->read(), denoiseSeconds) : SumImage{};
     const std::vector<std::string> written =
