@@ -2,8 +2,8 @@
 // One step of the edge-avoiding wavelet filter on the illumination: a 5x5
 // B-spline kernel whose taps lie st pixels apart, each weighted down where
 // the normal or the distance differs (another surface) or where the
-// luminance differs by more than the two pixels' noise explains, and by the
-// samples behind it. The variance is carried along as the variance of the
+// luminance differs by more than the two pixels' noise explains; pixels
+// without a value weigh nothing. The variance is carried along as the variance of the
 // weighted mean.
 
 uniform sampler2D il,gd;   // illumination + variance, guide
@@ -19,8 +19,8 @@ void main(){
     ivec2 p=ivec2(gl_FragCoord.xy);
     ivec2 e=textureSize(il,0)-1;
     vec4 cp=texelFetch(il,p,0),gp=texelFetch(gd,p,0);
-    // A pixel left out has no guide of its own, and one without samples no
-    // luminance to compare: its neighbours are taken by distance alone then.
+    // A pixel left out has no guide of its own, nor a luminance to compare:
+    // its neighbours are taken by their place alone then.
     bool og=gp.w>=0,ol=og&&cp.a>=0;
     float vb=noiseAround(il,p);
     float dz=slope(gd,p);
@@ -32,7 +32,7 @@ void main(){
             ivec2 q=p+ivec2(i,j)*st;
             if(any(lessThan(q,ivec2(0)))||any(greaterThan(q,e)))continue;
             vec4 cq=texelFetch(il,q,0),gq=texelFetch(gd,q,0);
-            float w=kw(i)*kw(j)*count(cq,q);
+            float w=kw(i)*kw(j)*valued(cq);
             if(w==0)continue;
             if(og&&(i!=0||j!=0)){
                 float wn=pow(max(0,dot(gp.xyz,gq.xyz)),sg.x);

@@ -1,11 +1,10 @@
 #version 460
-// Last pass of the denoiser: the filtered illumination of the diffuse
-// samples and of the glossy ones, mixed by the chance of the gloss and
-// multiplied by the albedo they were divided by, giving the picture's mean
-// colour. Where one part has no estimate the other stands for both; a pixel
-// left out takes the mean albedo of its neighbours.
+// Last pass of the denoiser: the filtered illumination (of the diffuse light
+// and of the gloss, where they were filtered apart) multiplied by the albedo
+// it was divided by, giving the picture's mean colour. A pixel left out
+// takes the mean albedo of its neighbours.
 
-uniform sampler2D il,ig,al,ct,gd;   // filtered illumination: diffuse, gloss; albedo sum; counts; guide
+uniform sampler2D il,ig,al,gd;   // filtered illumination: diffuse, gloss; albedo sum; guide
 uniform float n;                 // samples summed
 out vec4 o;
 
@@ -24,7 +23,6 @@ void main(){
     }
     a=max(a,vec3(.15));   // as the first pass divided
     vec4 d=texelFetch(il,p,0),g=texelFetch(ig,p,0);
-    float c=texelFetch(ct,p,0).z;
-    vec3 l=d.a<0?(g.a<0?vec3(0):g.rgb):g.a<0?d.rgb:mix(d.rgb,g.rgb,c);
+    vec3 l=(d.a<0?vec3(0):d.rgb)+(g.a<0?vec3(0):g.rgb);
     o=vec4(l*a,1);
 }

@@ -1,21 +1,19 @@
 #version 460
 // First pass of the denoiser: from the sums of n samples, the illumination
-// (the light divided by the albedo) of the samples whose path left the first
-// surface diffusely and, apart, of those that took its gloss, each as the
-// mean of its own samples with the variance of that mean's luminance; the
-// guide (unit normal, first hit's distance); and how many samples each part
-// holds, with the chance of the gloss. Filtered apart and mixed by that
-// chance at the end, the two parts lose the noise of which way each path
-// went, and the gloss, which the albedo does not explain, is not smoothed as
-// the diffuse light is.
+// (the light divided by the albedo) with the variance of its mean's
+// luminance, and the guide (unit normal, first hit's distance). With the
+// gloss layers, the light of the samples whose path left the first surface
+// diffusely and of those that took its gloss are two parts, each a sum over
+// all n samples (zero where a sample went the other way), filtered apart and
+// added at the end, so that the gloss, which the albedo does not explain, is
+// not smoothed with the diffuse light.
 
 uniform sampler2D sm,mo,al,no,gl,mx;   // sums: colour, colour squared, albedo+distance, normal, gloss, mixture
 uniform float n;                       // samples summed
-uniform int sp;                        // 1: the gloss and mixture sums are there; 0: all taken as diffuse
-layout(location=0) out vec4 il;        // diffuse illumination, variance of its luminance (-1: no samples)
+uniform int sp;                        // 1: the light is split by the gloss layers; 0: one part
+layout(location=0) out vec4 il;        // (diffuse) illumination, variance of its luminance (-1: none)
 layout(location=1) out vec4 ig;        // the gloss's likewise
 layout(location=2) out vec4 gd;        // unit normal (zero where none), distance (-1: pixel left out)
-layout(location=3) out vec4 ct;        // diffuse samples, glossy samples, chance of the gloss
 
 const vec3 lw=vec3(.2126,.7152,.0722);
 
@@ -27,14 +25,13 @@ vec3 dv(vec3 a){
     return max(a,vec3(.15));
 }
 
-// The mean illumination of k samples summing to s, with luminance squares
-// summing to q, over the albedo d; a sample alone is taken to be as noisy as
-// it is bright.
-vec4 part(vec3 s,float k,float q,vec3 d){
-    if(k<.5)return vec4(0,0,0,-1);
-    vec3 m=s/k;
+// The mean illumination of n samples summing to s, with luminance squares
+// summing to q, over the albedo d, and the variance of that mean's luminance
+// (the samples' unbiased variance divided by n).
+vec4 part(vec3 s,float q,vec3 d){
+    vec3 m=s/n;
     float l=dot(m,lw);
-    float v=k>1.5?max(q/k-l*l,0)/(k-1):l*l;
+    float v=max(q/n-l*l,0)/max(n-1,1);
     vec3 e=m/d;
     float r=l>0?dot(e,lw)/l:1/dot(d,lw);
     return vec4(e,v*r*r);
@@ -51,7 +48,6 @@ void main(){
     if(a.w<0){
         il=ig=vec4(0,0,0,-1);
         gd=vec4(0,0,0,-1);
-        ct=vec4(0);
         return;
     }
     vec3 d=dv(a.rgb/n);
@@ -59,9 +55,8 @@ void main(){
     if(sp==1){
         vec4 g=texelFetch(gl,p,0);
         vec4 x=texelFetch(mx,p,0);
-        il=part(c-g.rgb,n-g.w,x.w-x.z,d);
-        ig=part(g.rgb,g.w,x.z,d);
-        ct=vec4(n-g.w,g.w,x.x/n,0);
+        il=part(c-g.rgb,x.w-x.z,d);
+        ig=part(g.rgb,x.z,d);
     }else{
         // Variance of the mean: the samples' unbiased variance divided by n,
         // the channels taken as fully correlated, as a path's colours are.
@@ -71,6 +66,5 @@ void main(){
         float s=dot(sqrt(v),lw);
         il=vec4(e/d,s*s);
         ig=vec4(0,0,0,-1);
-        ct=vec4(n,0,0,0);
     }
 }

@@ -1,7 +1,7 @@
 
 // Last filter pass of the denoiser: the unfiltered illumination once more,
 // averaged over a wider Gaussian window with the wavelet steps' normal and
-// distance weights and the samples behind each pixel, but with the
+// distance weights, but with the
 // luminance compared on the wavelet filter's result, which is nearly free of
 // noise, instead of on the noisy pixels. It keeps the shading detail (wood
 // grain, reflections) that the wavelet steps smooth over. The luminance
@@ -28,14 +28,14 @@ void main(){
     // Full tolerance where the noise is a third of the value or more.
     float tr=sg.z*min(1,3*sqrt(noiseAround(il,p))/(fp+1e-6))+1e-10;
     vec4 cp=texelFetch(il,p,0);
-    float ws=count(cp,p);
+    float ws=valued(cp);
     vec3 s=ws*cp.rgb;
     for(int j=-r;j<=r;j++)
         for(int i=-r;i<=r;i++){
             ivec2 q=p+ivec2(i,j);
             if(i==0&&j==0||any(lessThan(q,ivec2(0)))||any(greaterThan(q,e)))continue;
             vec4 cq=texelFetch(il,q,0);
-            float k=count(cq,q);
+            float k=valued(cq);
             if(k==0)continue;
             vec4 gq=texelFetch(gd,q,0);
             float fq=dot(texelFetch(fl,q,0).rgb,lw);

@@ -3,9 +3,6 @@
 
 const vec3 lw=vec3(.2126,.7152,.0722);   // luminance of linear red, green, blue
 
-uniform sampler2D ct;   // samples in each part, as the first pass counted them
-uniform int kc;         // which part's count weighs the input pixels; -1: each that has a value counts once
-
 // The distance's change per pixel along the surface at p: of the two
 // neighbours on each axis the nearer in distance, so that a silhouette's jump
 // does not widen the tolerance of the pixels beside it.
@@ -29,9 +26,8 @@ float noiseAround(sampler2D t,ivec2 p){
     return v;
 }
 
-// How much the pixel q of t, holding v, weighs: the samples behind it, or
-// nothing where it has no value.
-float count(vec4 v,ivec2 q){
-    if(v.a<0)return 0;
-    return kc<0?1:texelFetch(ct,q,0)[kc];
+// Whether a pixel holding v has a value (a pixel left out has none, nor one
+// whose neighbours were all left out): 1 or 0, a factor of its weight.
+float valued(vec4 v){
+    return v.a<0?0:1;
 }

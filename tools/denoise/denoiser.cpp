@@ -28,7 +28,7 @@ void attach(std::initializer_list<GLuint> textures)
 
 Denoiser::Denoiser()
 {
-    prepare_ = buildFragmentProgram(denoisePrepareSource, "denoiser's first", {"il", "ig", "gd", "ct"});
+    prepare_ = buildFragmentProgram(denoisePrepareSource, "denoiser's first", {"il", "ig", "gd"});
     filter_ = buildFragmentProgram(denoiseFilterSource, "denoiser's filter", {"o"});
     refine_ = buildFragmentProgram(denoiseRefineSource, "denoiser's refining", {"o"});
     finish_ = buildFragmentProgram(denoiseFinishSource, "denoiser's last", {"o"});
@@ -93,9 +93,23 @@ void leaveOutNonFinite(std::vector<float>& colour, FeatureLayers& layers)
 
 } // namespace
 
-GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, GLuint counts, int part, const GLuint (&work)[2],
-                            const FilterSettings& settings)
+GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work)[2], const FilterSettings& settings,
+                            double samples)
 {
+    // The wavelet steps' result, which guides the refining pass, keeps more
+    // noise the fewer the samples. Below settings.radiusFor samples the
+    // window grows with the fourth root of their ratio (up to a limit on the
+    // cost); below settings.toleranceFor the luminance tolerance widens with
+    // the square root, as that noise's deviation grows. Widening the
+    // tolerance at 16 samples and more gained little and blurred shadows'
+    // edges.
+    const auto fewer = [&](double than) {
+        return settings.adaptive ? std::max(1.0, than / std::max(samples, 1.0)) : 1.0;
+    };
+    const float refineTolerance = float(settings.refineTolerance * std::sqrt(fewer(settings.toleranceFor)));
+    const int refineRadius =
+        std::min(std::max(settings.refineRadius, FilterSettings::widestRefine),
+                 int(std::lround(settings.refineRadius * std::sqrt(std::sqrt(fewer(settings.radiusFor))))));
     const auto useProgram = DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram);
     GLuint latest = unfiltered;
     int next = 0;
@@ -108,19 +122,15 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, GLuint counts, int 
     useProgram(filter_);
     setUniform(filter_, "sg", settings.normalPower, settings.distanceTolerance, settings.luminanceTolerance);
     for (int step = 0; step < settings.steps; ++step) {
-        bindInputs(filter_, {{"il", latest}, {"gd", guide}, {"ct", counts}});
+        bindInputs(filter_, {{"il", latest}, {"gd", guide}});
         setUniform(filter_, "st", 1 << step);
-        // The input pixels weigh by their samples; the steps' results by
-        // whether they have a value.
-        setUniform(filter_, "kc", step == 0 ? part : -1);
         drawInto(work[next]);
     }
     if (settings.refineRadius > 0) {
         useProgram(refine_);
-        bindInputs(refine_, {{"il", unfiltered}, {"fl", latest}, {"gd", guide}, {"ct", counts}});
-        setUniform(refine_, "r", settings.refineRadius);
-        setUniform(refine_, "kc", part);
-        setUniform(refine_, "sg", settings.normalPower, settings.distanceTolerance, settings.refineTolerance);
+        bindInputs(refine_, {{"il", unfiltered}, {"fl", latest}, {"gd", guide}});
+        setUniform(refine_, "r", refineRadius);
+        setUniform(refine_, "sg", settings.normalPower, settings.distanceTolerance, refineTolerance);
         drawInto(work[next]);
     }
     return latest;
@@ -169,12 +179,11 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const GLuint gloss = makeFloatTexture(width, height, GL_RGBA, split ? layersIn->gloss.data() : nullptr);
     const GLuint mixture = makeFloatTexture(width, height, GL_RGBA, split ? layersIn->mixture.data() : nullptr);
     // The first pass's illumination of each part, kept for the refining
-    // passes; the guide and the counts; the work textures take turns as the
-    // passes' input and output.
+    // passes, and the guide; the work textures take turns as the passes'
+    // input and output.
     const GLuint diffuse = makeFloatTexture(width, height);
     const GLuint glossy = makeFloatTexture(width, height);
     const GLuint guide = makeFloatTexture(width, height);
-    const GLuint counts = makeFloatTexture(width, height);
     const GLuint work[2] = {makeFloatTexture(width, height), makeFloatTexture(width, height)};
     const GLuint glossWork[2] = {makeFloatTexture(width, height), makeFloatTexture(width, height)};
     const GLuint result = makeFloatTexture(width, height);
@@ -182,7 +191,7 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const auto useProgram = DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram);
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
 
-    attach({diffuse, glossy, guide, counts});
+    attach({diffuse, glossy, guide});
     useProgram(prepare_);
     bindInputs(prepare_, {{"sm", colour}, {"mo", moment}, {"al", albedo}, {"no", normal}, {"gl", gloss},
                           {"mx", mixture}});
@@ -190,12 +199,12 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     setUniform(prepare_, "sp", split ? 1 : 0);
     glRects(-1, -1, 1, 1);
 
-    const GLuint diffuseDone = filterPart(diffuse, guide, counts, 0, work, settings);
-    // Without the gloss layers that part is empty everywhere.
-    const GLuint glossDone = split ? filterPart(glossy, guide, counts, 1, glossWork, settings) : glossy;
+    const GLuint diffuseDone = filterPart(diffuse, guide, work, settings, samples);
+    // Without the split the gloss part has no value anywhere.
+    const GLuint glossDone = split ? filterPart(glossy, guide, glossWork, settings, samples) : glossy;
 
     useProgram(finish_);
-    bindInputs(finish_, {{"il", diffuseDone}, {"ig", glossDone}, {"al", albedo}, {"ct", counts}, {"gd", guide}});
+    bindInputs(finish_, {{"il", diffuseDone}, {"ig", glossDone}, {"al", albedo}, {"gd", guide}});
     setUniform(finish_, "n", static_cast<GLfloat>(samples));
     attach({result});
     glRects(-1, -1, 1, 1);
@@ -205,10 +214,10 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, out.data());
 
-    attach({0, 0, 0, 0});
+    attach({0, 0, 0});
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-    const GLuint made[] = {colour,  moment, albedo,  normal,       gloss,        mixture,      diffuse, glossy,
-                           guide,   counts, work[0], work[1],      glossWork[0], glossWork[1], result};
+    const GLuint made[] = {colour, moment,  albedo,  normal,       gloss,        mixture, diffuse,
+                           glossy, guide,   work[0], work[1],      glossWork[0], glossWork[1], result};
     glDeleteTextures(static_cast<GLsizei>(std::size(made)), made);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (scissored)
