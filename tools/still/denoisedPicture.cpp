@@ -1,5 +1,6 @@
 #include "tools/still/denoisedPicture.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace still {
@@ -18,6 +19,15 @@ SumImage denoisedPicture(const SumImage& sum, const denoise::FeatureLayers& laye
     mean.layers.clear();
     mean.rgb = denoiser.denoise(sum.rgb, layers, static_cast<double>(sum.sampleCount));
     mean.sampleCount = 1;
+    return mean;
+}
+
+SumImage denoisedPicture(const SumImage& sum, const denoise::FeatureLayers& layers, double& seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    denoise::Denoiser denoiser;
+    SumImage mean = denoisedPicture(sum, layers, denoiser);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return mean;
 }
 
