@@ -1,6 +1,6 @@
 #include "gpu/framePasses.h"
 
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "host/config.h"
 

@@ -1,6 +1,6 @@
 #include "gpu/renderResources.h"
 
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/shaderProgram.h"
 #include "host/config.h"
 #include "shaders/shaderSources.h"

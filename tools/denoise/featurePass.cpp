@@ -1,6 +1,7 @@
 #include "tools/denoise/featurePass.h"
 
 #include "gpu/renderResources.h"
+#include "offscreen/glFailures.h"
 #include "tools/denoise/denoiseShaders.h"
 
 #include <algorithm>
@@ -14,26 +15,26 @@ FeaturePass::FeaturePass(int width, int height) : width_(width), height_(height)
         texture = makeFloatTexture(width, height);
     for (GLuint& texture : kept_)
         texture = makeFloatTexture(width, height);
-    DENOISE_GL(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
+    GL_ENTRY(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
     for (int i = 0; i < 3; ++i)
-        DENOISE_GL(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
+        GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
             GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, textures_[i], 0);
-    const GLenum status = DENOISE_GL(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)(GL_FRAMEBUFFER);
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    const GLenum status = GL_ENTRY(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)(GL_FRAMEBUFFER);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE)
         throw DenoiseError("this OpenGL driver cannot draw the feature layers into float buffers");
     warmUp();
     clear();
-    checkGl("while setting up the feature layers");
+    offscreen::throwIfGlError("while setting up the feature layers");
 }
 
 FeaturePass::~FeaturePass()
 {
-    DENOISE_GL(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
+    GL_ENTRY(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
     glDeleteTextures(3, textures_);
     glDeleteTextures(3, kept_);
-    DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
+    GL_ENTRY(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
 }
 
 void FeaturePass::warmUp()
@@ -56,23 +57,23 @@ void FeaturePass::clear()
 {
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
     const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
-    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(3, buffers);
+    GL_ENTRY(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(3, buffers);
     const GLfloat zero[4] = {0, 0, 0, 0};
     for (GLint i = 0; i < 3; ++i)
-        DENOISE_GL(PFNGLCLEARBUFFERFVPROC, glClearBufferfv)(GL_COLOR, i, zero);
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        GL_ENTRY(PFNGLCLEARBUFFERFVPROC, glClearBufferfv)(GL_COLOR, i, zero);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     if (scissored)
         glEnable(GL_SCISSOR_TEST);
 }
 
 void FeaturePass::draw()
 {
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
     const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
-    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(3, buffers);
-    DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram)(program_);
+    GL_ENTRY(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(3, buffers);
+    GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram)(program_);
     setUniform(program_, "u", (GLfloat)renderState.width, (GLfloat)renderState.height, renderState.sampleCount);
     // The accumulate pass has just written the new sum into textures[pingIndex]
     // and read the earlier one from the other, which unit 0 still holds.
@@ -85,7 +86,7 @@ void FeaturePass::draw()
     glBlendFunc(GL_ONE, GL_ONE);
     glRects(-1, -1, 1, 1);
     glDisable(GL_BLEND);
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
 }
 
 FeatureLayers FeaturePass::read() const
@@ -106,7 +107,7 @@ FeatureLayers FeaturePass::read() const
                         into[i]->begin() + static_cast<std::ptrdiff_t>(y * row));
     }
     // Unit 0 is rebound by every pass that uses it.
-    checkGl("while reading the feature layers back");
+    offscreen::throwIfGlError("while reading the feature layers back");
     return layers;
 }
 
@@ -127,14 +128,14 @@ void FeaturePass::load(const FeatureLayers& layers)
         glBindTexture(GL_TEXTURE_2D, textures_[i]);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_FLOAT, bottomUp.data());
     }
-    checkGl("while loading the feature layers");
+    offscreen::throwIfGlError("while loading the feature layers");
 }
 
 namespace {
 
 void copyTextures(const GLuint (&from)[3], const GLuint (&to)[3], int width, int height)
 {
-    const auto copy = DENOISE_GL(PFNGLCOPYIMAGESUBDATAPROC, glCopyImageSubData);
+    const auto copy = GL_ENTRY(PFNGLCOPYIMAGESUBDATAPROC, glCopyImageSubData);
     for (int i = 0; i < 3; ++i)
         copy(from[i], GL_TEXTURE_2D, 0, 0, 0, 0, to[i], GL_TEXTURE_2D, 0, 0, 0, 0, width, height, 1);
 }
@@ -149,7 +150,7 @@ void FeaturePass::keep()
 void FeaturePass::restore()
 {
     copyTextures(kept_, textures_, width_, height_);
-    checkGl("while dropping a sample from the feature layers");
+    offscreen::throwIfGlError("while dropping a sample from the feature layers");
 }
 
 } // namespace denoise

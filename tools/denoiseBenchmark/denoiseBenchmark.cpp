@@ -4,10 +4,12 @@
 // gamma-encoded picture, whole and in the region of the lettering and the
 // tin's label) and what each took. Then the denoiser's cost at 1920x1080.
 #include "gpu/framePasses.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
+#include "offscreen/glFailures.h"
+#include "offscreen/hiddenGlContext.h"
 #include "tools/denoise/denoiser.h"
 #include "tools/denoise/featurePass.h"
-#include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/resultFiles.h"
@@ -236,12 +238,12 @@ void clearSum()
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
     for (int i = 0; i < 2; ++i) {
-        DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
-        DENOISE_GL(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
+        GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
+        GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
             GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
 }
 
 std::vector<float> readSum(int width, int height)
@@ -276,7 +278,7 @@ void printCost(denoise::Denoiser& denoiser)
 
 int run(const Options& options)
 {
-    still::HiddenGlContext context;
+    offscreen::HiddenGlContext context;
     if (options.costOnly) {
         initResourcesSized(1, 1);
         denoise::Denoiser denoiser;
@@ -390,6 +392,7 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    offscreen::failOnMissingGlFunctions();
     try {
         return run(parseOptions(argc, argv));
     } catch (const std::exception& error) {

@@ -1,11 +1,11 @@
 #include "tools/still/commands.h"
 
+#include "offscreen/hiddenGlContext.h"
 #include "tools/denoise/denoiser.h"
 #include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
-#include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/merge.h"
 #include "tools/still/progress.h"
@@ -241,7 +241,7 @@ int runRender(RenderOptions options)
         checkWritable(*options.dumpTextures / "lettering.png");
     }
 
-    HiddenGlContext context;
+    offscreen::HiddenGlContext context;
     StillRenderer renderer(options.width, options.height, options.quiet);
     if (options.dumpTextures) {
         renderer.dumpTextures(*options.dumpTextures);
@@ -293,7 +293,7 @@ int runMerge(const MergeOptions& options)
         if (!hasFeatureSums(sum)) {
             throw StillError("cannot --denoise: the merged files have no feature layers");
         }
-        HiddenGlContext context;
+        offscreen::HiddenGlContext context;
         writeResult(options.out, denoised(sum, featureLayersOf(sum), denoiseSeconds), options.pngBits);
     } else {
         writeResult(options.out, sum, options.pngBits);

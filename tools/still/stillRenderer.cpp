@@ -1,11 +1,13 @@
 #include "tools/still/stillRenderer.h"
 
 #include "gpu/framePasses.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
+#include "offscreen/glFailures.h"
+#include "offscreen/glLogs.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
-#include "tools/still/glCalls.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/stdoutSilencer.h"
 
@@ -29,40 +31,14 @@ std::string hex(unsigned value)
     return text;
 }
 
-std::string glErrorName(GLenum error)
-{
-    switch (error) {
-    case GL_INVALID_ENUM:
-        return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE:
-        return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION:
-        return "GL_INVALID_OPERATION";
-    case GL_OUT_OF_MEMORY:
-        return "GL_OUT_OF_MEMORY";
-    default:
-        return hex(error);
-    }
-}
-
-// The pipeline calls a do-nothing stand-in for an entry point the driver
-// lacks; a render on stand-ins would be a wrong picture, so it ends here.
-void checkEntryPoints()
-{
-    if (const char* missing = firstMissingEntryPoint()) {
-        throw StillError(std::string("the OpenGL driver does not offer ") + missing);
-    }
-}
-
 void checkGlError(const char* during)
 {
-    checkEntryPoints();
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         // Drain the rest so that the message names the first.
         while (glGetError() != GL_NO_ERROR) {
         }
-        throw StillError("OpenGL reported " + glErrorName(error) + " " + during);
+        throw StillError("OpenGL reported " + offscreen::glErrorName(error) + " " + during);
     }
 }
 
@@ -98,8 +74,16 @@ void checkBuffersMade(int width, int height)
     if (error != GL_NO_ERROR) {
         while (glGetError() != GL_NO_ERROR) {
         }
-        throw StillError("OpenGL reported " + glErrorName(error) + " while making the buffers");
+        throw StillError("OpenGL reported " + offscreen::glErrorName(error) + " while making the buffers");
     }
+}
+
+std::string withoutTrailingSpace(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
 }
 
 // The program's builder reports compile logs but never checks the outcome.
@@ -109,22 +93,22 @@ void checkProgram(GLuint program, const char* what)
         throw StillError(std::string("the ") + what + " program was not created");
     }
     GLint linked = 0;
-    gl::getProgramiv(program, GL_LINK_STATUS, &linked);
-    checkEntryPoints(); // a stand-in's answer says nothing
+    GL_ENTRY(PFNGLGETPROGRAMIVPROC, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
     if (linked) {
         return;
     }
     std::string message = std::string("the ") + what + " shader does not build";
     GLuint shaders[4] = {};
-    const int count = gl::attachedShaders(program, shaders, 4);
+    GLsizei count = 0;
+    GL_ENTRY(PFNGLGETATTACHEDSHADERSPROC, glGetAttachedShaders)(program, 4, &count, shaders);
     for (int i = 0; i < count; ++i) {
         GLint compiled = 0;
-        gl::getShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+        GL_ENTRY(PFNGLGETSHADERIVPROC, glGetShaderiv)(shaders[i], GL_COMPILE_STATUS, &compiled);
         if (!compiled) {
-            message += "\ncompile log:\n" + gl::shaderInfoLog(shaders[i]);
+            message += "\ncompile log:\n" + withoutTrailingSpace(offscreen::shaderLog(shaders[i]));
         }
     }
-    const std::string linkLog = gl::programInfoLog(program);
+    const std::string linkLog = withoutTrailingSpace(offscreen::programLog(program));
     if (!linkLog.empty()) {
         message += "\nlink log:\n" + linkLog;
     }
@@ -134,21 +118,20 @@ void checkProgram(GLuint program, const char* what)
 void clearAccumulation()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl::bindFramebuffer(GL_FRAMEBUFFER, renderState.framebuffer);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
     for (int i = 0; i < 2; ++i) {
-        gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
+        GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    gl::bindFramebuffer(GL_FRAMEBUFFER, 0);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
 }
 
 void checkFloatTarget()
 {
-    gl::bindFramebuffer(GL_FRAMEBUFFER, renderState.framebuffer);
-    gl::framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[0], 0);
-    const GLenum status = gl::checkFramebufferStatus(GL_FRAMEBUFFER);
-    gl::bindFramebuffer(GL_FRAMEBUFFER, 0);
-    checkEntryPoints();
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
+    GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[0], 0);
+    const GLenum status = GL_ENTRY(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)(GL_FRAMEBUFFER);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         throw StillError("this OpenGL driver cannot render into 32-bit float buffers (framebuffer status " +
                          hex(status) + ")");
@@ -216,7 +199,6 @@ StillRenderer::StillRenderer(int width, int height, bool quiet) : width_(width),
         initResourcesSized(width, height);
     }
     std::fflush(stdout);
-    checkEntryPoints();
     checkBuffersMade(width, height);
     checkProgram(renderState.pathTracerProgram, "path tracer");
     checkProgram(renderState.presentProgram, "present");
