@@ -1,4 +1,10 @@
+#include "host/displayAdvice.h"
 #include "host/runLoop.h"
 
 // No command line, environment or files are read.
-int main() { return rezuroMain(); }
+int main()
+{
+    const int exitCode = rezuroMain();
+    adviseWhenNoDisplay();
+    return exitCode;
+}
