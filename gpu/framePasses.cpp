@@ -1,5 +1,6 @@
 #include "gpu/framePasses.h"
 
+#include "gpu/accumulation.h"
 #include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "host/config.h"
@@ -22,7 +23,7 @@ void setInt(GLuint program, const char* name, GLint value)
 
 void setSizeAndCount(GLuint program)
 {
-    setVec3(program, "u", (GLfloat)renderState.width, (GLfloat)renderState.height, renderState.sampleCount);
+    setVec3(program, "u", (GLfloat)accumulation.width, (GLfloat)accumulation.height, renderState.sampleCount);
 }
 
 } // namespace

@@ -11,16 +11,29 @@ struct RenderState {
     GLuint framebuffer;
     int pingIndex;
     float sampleCount;
-    // Size of the accumulation buffers and of u.xy: the program's fixed
-    // 1920 x 1080, or the size the still renderer asks for.
-    GLsizei width;
-    GLsizei height;
 };
+
+// Where textures[] keeps the two painted textures (0 and 1 are the
+// accumulation buffers, reached through gpu/accumulation.h).
+constexpr int labelTextureSlot = 2;
+constexpr int letteringTextureSlot = 3;
 
 extern RenderState renderState;
 
 // Builds both programs, creates the accumulation buffers, paints and uploads
 // the label and lettering textures and creates the framebuffer object.
 void initResources();
-// The same for accumulation buffers of another size (the still renderer).
+// The same for accumulation buffers of another size (the tools).
 void initResourcesSized(GLsizei width, GLsizei height);
+
+// The pipeline's programs and painted textures, for the tools, which read
+// them here rather than in renderState.
+struct PipelineObjects {
+    GLuint pathTracerProgram;
+    GLuint presentProgram;
+    GLuint labelTexture;
+    GLuint letteringTexture;
+};
+PipelineObjects pipelineObjects();
+// Puts another path-tracer program in place (a benchmark's earlier texts).
+void replacePathTracerProgram(GLuint program);

@@ -32,7 +32,7 @@ int rezuroMain()
     if (!initWindow(&windowInfo)) {
         closeWindow(&windowInfo);
         MessageBoxA(nullptr, "Window init error! We're gonna have to abort...", "Oh dear", MB_ICONWARNING);
-        return 0;
+        return 1;
     }
 
     printf("\nCompiling shaders...\n");

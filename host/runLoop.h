@@ -1,8 +1,10 @@
 // The program's body: the start-up report, the window and GPU set-up, the
-// frame loop and the tear-down. main does nothing but call rezuroMain.
+// frame loop and the tear-down. main calls rezuroMain when the program is
+// given no arguments.
 #pragma once
 
-// Returns the process exit code, which is 0 on every path.
+// Returns the process exit code: 1 when the window could not be opened (the
+// run never started), else 0.
 int rezuroMain();
 
 // Set when the limit notice has been printed; never cleared by the program.

@@ -6,7 +6,7 @@
 #   - the label and lettering bitmaps as Wine's GDI paints them, next to our
 #     own layer's (informative only: the fonts differ);
 #   - rezuro.exe on a display that cannot switch to 1920x1080: the warning
-#     box, and exit code 0 once it is dismissed;
+#     box, and exit code 1 (a failed start) once it is dismissed;
 #   - rezuro.exe, ended with Alt+F4: the whole console report in order, the
 #     frame in progress finished, exit code 0;
 #   - rezuro.exe, ended with Esc: the same, plus the first frame's dot and a
@@ -232,10 +232,10 @@ check_frames_after_key() { # <name> <dots when the key was sent>
         fail "$name: $before dots when the key was sent, $after at exit"
     fi
 }
-check_exit() { # <name>
-    local name=$1
-    if ((app_rc == 0)); then
-        pass "$name: exit code 0"
+check_exit() { # <name> [expected code, default 0]
+    local name=$1 expected=${2:-0}
+    if ((app_rc == expected)); then
+        pass "$name: exit code $expected"
     else
         fail "$name: exit code $app_rc$( ((app_rc == 124)) && echo ' (did not end in time)')"
         tail -n 5 "$work/$name.err" | sed 's/^/      ! /'
@@ -394,7 +394,8 @@ stop_wineserver() {
 
 # --- case 5: a display without 1920x1080 ------------------------------------
 # The mode switch is refused, so the window set-up fails: the user sees the
-# warning box, and the program ends with 0 once it is dismissed.
+# warning box, and the program ends with 1 (it could not start) once it is
+# dismissed.
 case_nomode() {
     local name=nomode t=$SECONDS
     echo "--- rezuro.exe on a 1280x1024 display"
@@ -418,7 +419,7 @@ case_nomode() {
         fail "$name: no 'Oh dear' box"
     fi
     wait_exit "$(cap 60)"
-    check_exit $name
+    check_exit $name 1
     if text "$work/$name.out" | grep -q 'Compiling shaders'; then
         fail "$name: went on to build the shaders"
     elif [[ "$(text "$work/$name.out" | tail -n 1)" == "            Limits: NOT enforced" ]]; then

@@ -237,7 +237,7 @@ TEST_F(UserSessionTest, SecondSignalEndsTheRunAtOnce)
     }
 }
 
-TEST_F(UserSessionTest, WithoutAReachableDisplayTheProgramSaysSoAndExitsZero)
+TEST_F(UserSessionTest, WithoutAReachableDisplayTheProgramSaysSoAndExitsOne)
 {
     struct Case {
         const char* name;
@@ -254,7 +254,7 @@ TEST_F(UserSessionTest, WithoutAReachableDisplayTheProgramSaysSoAndExitsZero)
                         {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}});
         const std::optional<int> exitCode = program.waitExit(60s);
         ASSERT_TRUE(exitCode) << "still running: " << program.out();
-        EXPECT_EQ(*exitCode, 0);
+        EXPECT_EQ(*exitCode, 1) << "a start that failed reported success";
         // The report, and nothing after it on standard output.
         EXPECT_TRUE(std::regex_match(program.out(), std::regex(reportPattern))) << program.out();
         const std::string& err = program.err();
@@ -289,7 +289,7 @@ TEST_F(UserSessionTest, WithTheOffscreenDriverChosenTheProgramRendersHeadless)
     EXPECT_EQ(transcriptFault(program.out(), 1, 3), "") << program.out();
 }
 
-TEST_F(UserSessionTest, RefusedDisplayModeShowsTheBoxAndExitsZero)
+TEST_F(UserSessionTest, RefusedDisplayModeShowsTheBoxAndExitsOne)
 {
     // This screen offers no 1920 x 1080 mode.
     XServer x("1280x720x24");
@@ -312,7 +312,7 @@ TEST_F(UserSessionTest, RefusedDisplayModeShowsTheBoxAndExitsZero)
     }
     EXPECT_TRUE(boxSeen) << "no window titled \"Oh dear\" appeared";
     ASSERT_TRUE(exitCode) << "the box was not dismissed";
-    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(*exitCode, 1);
     // The report, and nothing after it: no shaders are built.
     EXPECT_TRUE(std::regex_match(program.out(), std::regex(reportPattern))) << program.out();
     EXPECT_EQ(program.err(), boxText);
@@ -349,7 +349,7 @@ TEST_F(UserSessionTest, WhereNoBoxCanAppearStandardErrorSaysWhy)
     Process program({REZURO_PROGRAM}, env);
     const std::optional<int> exitCode = program.waitExit(60s);
     ASSERT_TRUE(exitCode) << "still running: " << program.err();
-    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(*exitCode, 1);
     EXPECT_TRUE(std::regex_match(program.out(), std::regex(reportPattern))) << program.out();
     EXPECT_TRUE(std::regex_match(program.err(), std::regex(boxText + "rezuro platform: no message box appeared: SDL "
                                                                      "could not show it \\(.+\\); it needs zenity, "

@@ -61,11 +61,12 @@ TEST(ReportTest, ReportIsExactWithTheAdapterNamedOrUnknown)
     }
 }
 
-TEST(ReportTest, RefusedWindowClosesWhatExistsShowsTheBoxAndExitsZero)
+TEST(ReportTest, RefusedWindowClosesWhatExistsShowsTheBoxAndExitsOne)
 {
     const fake::Run run = fake::runProgram([](fake::World& w) { w.initWindowResult = 0; });
 
-    EXPECT_EQ(run.exitCode, 0);
+    // A start that failed is not reported as success.
+    EXPECT_EQ(run.exitCode, 1);
     std::vector<std::string> calls;
     for (const fake::Event& e : fake::world().events)
         calls.push_back(e.call);

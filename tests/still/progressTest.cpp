@@ -74,13 +74,13 @@ TEST(StillProgress, QuietAndPlainStyles)
     ASSERT_NE(stream, nullptr);
     {
         still::ProgressReporter quiet(still::ProgressStyle::quiet, stream, 2, 30.0, 1);
-        quiet.partDone(0.5, 1.0);
+        quiet.tileDone(0.5, 1.0);
         quiet.sampleDone(1, 2.0);
     }
     EXPECT_EQ(std::ftell(stream), 0);
     {
         still::ProgressReporter lines(still::ProgressStyle::lines, stream, 2, 30.0, 1);
-        lines.partDone(0.5, 1.0);
+        lines.tileDone(0.5, 1.0);
         lines.sampleDone(1, 2.0);
         lines.sampleDone(2, 4.0);
     }
@@ -109,7 +109,7 @@ TEST(StillProgress, TheBarFitsTheTerminalItIsDrawnOn)
     EXPECT_EQ(still::terminalColumns(terminal), 50);
     {
         still::ProgressReporter bar(still::ProgressStyle::bar, terminal, 64, 1e9, 1);
-        bar.partDone(0.5, 1.0);
+        bar.tileDone(0.5, 1.0);
         bar.sampleDone(1, 2.0);
         bar.sampleDone(2, 4.0);
     }

@@ -19,15 +19,35 @@ namespace {
 constexpr int width = 48;
 constexpr int height = 40;
 
+still::RenderPlan planOf(std::int64_t first, std::int64_t samples)
+{
+    still::RenderPlan plan;
+    plan.width = width;
+    plan.height = height;
+    plan.firstSample = first;
+    plan.samples = samples;
+    return plan;
+}
+
+// The render loop's hooks as a test drives them: a stop after some tiles, and
+// every sum so far it is offered.
+struct TestHooks : still::RenderLoopHooks {
+    int tiles = 0;
+    int stopAtTile = 0; // 0: never
+    bool wantAllSums = false;
+    std::vector<still::SumImage> sumsSoFar;
+
+    bool stopRequested() override { return stopAtTile > 0 && ++tiles >= stopAtTile; }
+    bool wantsSumSoFar(double) override { return wantAllSums; }
+    void sumSoFar(const still::SumImage& sum) override { sumsSoFar.push_back(sum); }
+};
+
 still::RenderOutcome renderQuietly(still::StillRenderer& renderer, std::int64_t first, std::int64_t samples,
                                    double tileSeconds)
 {
-    still::ProgressReporter quiet(still::ProgressStyle::quiet, stderr, samples, 600.0, first);
-    still::RenderRequest request;
-    request.firstSample = first;
-    request.samples = samples;
-    request.tileSeconds = tileSeconds;
-    return renderer.render(request, quiet);
+    TestHooks hooks;
+    renderer.setTileSeconds(tileSeconds);
+    return renderer.render(planOf(first, samples), hooks);
 }
 
 bool sameSums(const still::SumImage& a, const still::SumImage& b)
@@ -93,30 +113,23 @@ TEST(StillRenderer, StopResumeAndCheckpointKeepEveryBit)
 {
     ASSERT_TRUE(createTestGLContext(width, height));
     still::StillRenderer renderer(width, height, true);
-    still::ProgressReporter quiet(still::ProgressStyle::quiet, stderr, 5, 600.0, 1);
     const auto whole = renderQuietly(renderer, 4, 5, 1e-9);
     const auto firstTwo = renderQuietly(renderer, 4, 2, 1e-9);
 
     // Tiles of 16 rows: three a sample, so the fifth tile is in the second sample.
-    int tiles = 0;
-    still::RenderRequest stopping;
-    stopping.firstSample = 4;
-    stopping.samples = 5;
-    stopping.tileSeconds = 1e-9;
-    stopping.stopRequested = [&tiles] { return ++tiles >= 7; };
-    const auto stopped = renderer.render(stopping, quiet);
+    TestHooks stopping;
+    stopping.stopAtTile = 7;
+    const auto stopped = renderer.render(planOf(4, 5), stopping);
     EXPECT_EQ(stopped.end, still::RenderEnd::stopped);
     EXPECT_EQ(stopped.rendered, 2);
     EXPECT_TRUE(sameSums(stopped.sum, firstTwo.sum));
 
-    std::vector<still::SumImage> checkpoints;
-    still::RenderRequest resuming;
-    resuming.firstSample = 4;
-    resuming.samples = 5;
-    resuming.resumeFrom = &stopped.sum;
-    resuming.checkpointSeconds = 1e-9;
-    resuming.checkpoint = [&checkpoints](const still::SumImage& sum) { checkpoints.push_back(sum); };
-    const auto resumed = renderer.render(resuming, quiet);
+    TestHooks checkpointing;
+    checkpointing.wantAllSums = true;
+    still::RenderPlan resuming = planOf(4, 5);
+    resuming.resumed = stopped.sum;
+    const auto resumed = renderer.render(resuming, checkpointing);
+    const std::vector<still::SumImage>& checkpoints = checkpointing.sumsSoFar;
     EXPECT_EQ(resumed.end, still::RenderEnd::allSamples);
     EXPECT_EQ(resumed.rendered, 3);
     EXPECT_TRUE(sameSums(resumed.sum, whole.sum));
@@ -125,10 +138,10 @@ TEST(StillRenderer, StopResumeAndCheckpointKeepEveryBit)
     EXPECT_EQ(checkpoints[0].sampleCount, 3);
     EXPECT_EQ(checkpoints[1].lastSample, 7);
 
-    still::RenderRequest timed;
-    timed.samples = 1000;
+    still::RenderPlan timed = planOf(1, 1000);
     timed.seconds = 1e-9;
-    const auto cut = renderer.render(timed, quiet);
+    TestHooks none;
+    const auto cut = renderer.render(timed, none);
     EXPECT_EQ(cut.end, still::RenderEnd::timeLimit);
     EXPECT_EQ(cut.sum.sampleCount, 1);
     destroyTestGLContext();
@@ -158,18 +171,16 @@ TEST(StillRenderer, AMissingEntryPointFailsNamingIt)
     ASSERT_TRUE(createTestGLContext(width, height));
     still::StillRenderer renderer(width, height, true);
     platformHideProcAddress("glUniform3f");
-    still::ProgressReporter quiet(still::ProgressStyle::quiet, stderr, 2, 600.0, 1);
-    still::RenderRequest request;
-    request.samples = 2;
+    TestHooks none;
     try {
-        renderer.render(request, quiet);
+        renderer.render(planOf(1, 2), none);
         ADD_FAILURE() << "rendered on a stand-in";
     } catch (const std::exception& error) {
         EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
     }
     platformClearHiddenProcAddresses();
     still::StillRenderer another(width, height, true);
-    EXPECT_EQ(another.render(request, quiet).sum.sampleCount, 2);
+    EXPECT_EQ(another.render(planOf(1, 2), none).sum.sampleCount, 2);
     setMissingGlFunctionHandler(nullptr);
     destroyTestGLContext();
 }

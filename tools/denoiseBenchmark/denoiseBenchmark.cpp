@@ -3,8 +3,7 @@
 // raw and the denoised picture come to a reference (PSNR of the 8-bit
 // gamma-encoded picture, whole and in the region of the lettering and the
 // tin's label) and what each took. Then the denoiser's cost at 1920x1080.
-#include "gpu/framePasses.h"
-#include "gpu/glFunctionLookup.h"
+#include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
 #include "offscreen/glFailures.h"
 #include "offscreen/hiddenGlContext.h"
@@ -146,17 +145,6 @@ Options parseOptions(int argc, char** argv)
 }
 
 // Red, green, blue floats from a buffer read bottom row first, top row first.
-std::vector<float> flipRows(const float* pixels, int width, int height, int channels)
-{
-    std::vector<float> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int k = 0; k < 3; ++k)
-                rgb[(static_cast<std::size_t>(y) * width + x) * 3 + k] =
-                    pixels[(static_cast<std::size_t>(height - 1 - y) * width + x) * channels + k];
-    return rgb;
-}
-
 Bytes shown(std::vector<float> rgb, int width, int height, std::int64_t count)
 {
     still::SumImage image;
@@ -231,27 +219,12 @@ Bytes sideBySide(const std::vector<const Bytes*>& pictures, int width, int heigh
     return out;
 }
 
-void clearSum()
-{
-    // The accumulate pass reads the other buffer as the earlier sum: both
-    // start at zero.
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
-    for (int i = 0; i < 2; ++i) {
-        GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
-        GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
-            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-}
-
+// The complete sum, red, green, blue per pixel, the top row first.
 std::vector<float> readSum(int width, int height)
 {
-    std::vector<float> rgba(static_cast<std::size_t>(width) * height * 4);
-    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba.data());
-    return rgba;
+    std::vector<float> rgb(static_cast<std::size_t>(width) * height * 3);
+    readCompleteSum(rgb.data());
+    return rgb;
 }
 
 void printCost(denoise::Denoiser& denoiser)
@@ -302,11 +275,10 @@ int run(const Options& options)
     }
 
     still::StillRenderer renderer(width, height, true);
-    denoise::FeaturePass features(width, height);
+    denoise::FeaturePass features;
     denoise::Denoiser denoiser;
     glViewport(0, 0, width, height);
-    clearSum();
-    features.clear();
+    clearAccumulation();
 
     const int lastDenoised = options.denoised.empty() ? 0 : *options.denoised.rbegin();
     const int last = std::max(options.raw.empty() ? 0 : *options.raw.rbegin(), lastDenoised);
@@ -322,25 +294,25 @@ int run(const Options& options)
     }
     double traceSeconds = 0, featureSeconds = 0;
     std::vector<std::pair<std::string, Bytes>> kept;
-    renderState.sampleCount = float(options.firstSample - 1);
     for (int sample = 1; sample <= last; ++sample) {
-        renderState.sampleCount += 1.0f;
+        // Numbered from the first sample asked for, seeded by its number.
+        const float number = float(options.firstSample - 1 + sample);
         auto start = Clock::now();
-        accumulatePass();
+        drawSample(number);
         glFinish();
         traceSeconds += since(start);
         if (sample <= lastDenoised) {
             start = Clock::now();
-            features.draw();
+            features.draw(number);
             glFinish();
             featureSeconds += since(start);
         }
-        renderState.pingIndex = 1 - renderState.pingIndex;
+        completeSample();
 
         const bool raw = options.raw.count(sample) > 0, denoised = options.denoised.count(sample) > 0;
         if (!raw && !denoised)
             continue;
-        const std::vector<float> sum = flipRows(readSum(width, height).data(), width, height, 4);
+        const std::vector<float> sum = readSum(width, height);
         if (raw) {
             const Bytes picture = shown(sum, width, height, sample);
             std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f\n", "raw", sample,

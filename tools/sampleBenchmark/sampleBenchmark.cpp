@@ -17,8 +17,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "gpu/framePasses.h"
-#include "gpu/glFunctionLookup.h"
+#include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
 #include "gpu/shaderProgram.h"
 #include "offscreen/glFailures.h"
@@ -156,20 +155,8 @@ template <typename F> void quietly(F&& work)
 // Gives both accumulation buffers the size width x height, cleared to zero.
 void resizeSums(int width, int height)
 {
-    renderState.width = width;
-    renderState.height = height;
-    renderState.pingIndex = 0;
-    renderState.sampleCount = 0.0f;
-    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
-    for (int i = 0; i < 2; ++i) {
-        glBindTexture(GL_TEXTURE_2D, renderState.textures[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
-        GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    allocateAccumulationBuffers(width, height);
+    clearAccumulation();
     glViewport(0, 0, width, height);
 }
 
@@ -177,13 +164,12 @@ void resizeSums(int width, int height)
 // the seconds they took, the GPU's work included.
 Cost render(const Variant& variant, int samples)
 {
-    renderState.pathTracerProgram = variant.program;
+    replacePathTracerProgram(variant.program);
     glFinish();
     return costOf([&] {
-        for (int i = 0; i < samples; ++i) {
-            renderState.sampleCount += 1.0f;
-            accumulatePass();
-            renderState.pingIndex = 1 - renderState.pingIndex;
+        for (int i = 1; i <= samples; ++i) {
+            drawSample(static_cast<float>(i));
+            completeSample();
         }
         glFinish();
     });
@@ -191,9 +177,8 @@ Cost render(const Variant& variant, int samples)
 
 std::vector<float> readSum()
 {
-    std::vector<float> sum(std::size_t(renderState.width) * renderState.height * 4);
-    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, sum.data());
+    std::vector<float> sum(std::size_t(accumulation.width) * accumulation.height * 3);
+    readCompleteSum(sum.data());
     return sum;
 }
 

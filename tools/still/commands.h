@@ -1,22 +1,25 @@
-// The two things rezuro-still does. Each throws an error for the caller to
-// report, having written nothing, or returns the exit status.
+// The commands of rezuro-still and the program around them. Each command
+// throws an error for the caller to report, having written nothing, or
+// returns the exit status.
 #pragma once
 
-#include "tools/still/options.h"
+#include "tools/still/commandLine.h"
 
 #include <span>
 #include <string_view>
 
 namespace still {
 
-// 0 when done; 128 + the signal when a signal stopped it, after writing every
-// sample completed.
-int runRender(RenderOptions options);
-// 0 when done; a signal ends a merge at once, leaving the target as it was.
+// renderCommand.cpp. 0 when done; 128 + the signal when a signal stopped it,
+// after writing every sample completed.
+int runRender(const RenderOptions& options);
+// mergeCommand.cpp. 0 when done; a signal ends a merge at once, leaving the
+// target as it was.
 int runMerge(const MergeOptions& options);
 
-// The whole program: parses, dispatches and reports errors. Exit status 0
-// when done, 1 on failure, 2 on a bad command line, 128 + signal when stopped.
+// commands.cpp. The whole program: parses, dispatches and reports errors.
+// Exit status 0 when done, 1 on failure, 2 on a bad command line, 128 +
+// signal when stopped.
 int runStill(std::span<const std::string_view> args);
 
 } // namespace still

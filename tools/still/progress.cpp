@@ -159,7 +159,7 @@ ProgressReporter::ProgressReporter(ProgressStyle style, std::FILE* stream, std::
 
 ProgressReporter::~ProgressReporter() { finish(); }
 
-void ProgressReporter::partDone(double samplesDone, double seconds)
+void ProgressReporter::tileDone(double samplesDone, double seconds)
 {
     // A terminal redraw at most ten times a second.
     if (style_ == ProgressStyle::bar && (lastDrawn_ < 0.0 || seconds - lastDrawn_ >= 0.1)) {

@@ -2,6 +2,8 @@
 // terminal, one plain line per sample otherwise, nothing when quiet.
 #pragma once
 
+#include "tools/still/renderEvents.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,20 +42,22 @@ ProgressStyle progressStyleFor(bool quiet);
 // $COLUMNS, else 80.
 int terminalColumns(std::FILE* stream);
 
-class ProgressReporter {
+// Listens to a render: tileDone and sampleDone draw, ended closes the bar.
+class ProgressReporter : public RenderListener {
 public:
     // samplesAtStart: samples already summed (a resumed render).
     ProgressReporter(ProgressStyle style, std::FILE* stream, std::int64_t samplesWanted, double secondsAllowed,
                      std::int64_t firstSample, std::int64_t samplesAtStart = 0);
-    ~ProgressReporter();
+    ~ProgressReporter() override;
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
 
     // Part of a sample is done (after a tile); redraws the bar now and then.
-    void partDone(double samplesDone, double seconds);
+    void tileDone(double samplesDone, double seconds) override;
     // A whole sample is done.
-    void sampleDone(std::int64_t samplesDone, double seconds);
+    void sampleDone(std::int64_t samplesDone, double seconds) override;
     // Ends the bar's line.
+    void ended(const RenderOutcome&) override { finish(); }
     void finish();
 
 private:

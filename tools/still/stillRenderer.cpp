@@ -1,10 +1,11 @@
 #include "tools/still/stillRenderer.h"
 
-#include "gpu/framePasses.h"
+#include "gpu/accumulation.h"
 #include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "offscreen/glFailures.h"
 #include "offscreen/glLogs.h"
+#include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
@@ -115,23 +116,9 @@ void checkProgram(GLuint program, const char* what)
     throw StillError(message);
 }
 
-void clearAccumulation()
-{
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
-    for (int i = 0; i < 2; ++i) {
-        GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-}
-
 void checkFloatTarget()
 {
-    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
-    GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[0], 0);
-    const GLenum status = GL_ENTRY(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)(GL_FRAMEBUFFER);
-    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    const GLenum status = accumulationTargetStatus();
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         throw StillError("this OpenGL driver cannot render into 32-bit float buffers (framebuffer status " +
                          hex(status) + ")");
@@ -173,20 +160,6 @@ void writeTexturePng(GLuint texture, const std::filesystem::path& file)
     });
 }
 
-// RGB float rows in the other order: the picture's top row first becomes the
-// texture's bottom row first, and back.
-std::vector<float> rowsReversed(const std::vector<float>& rgb, int width, int height)
-{
-    const std::size_t rowFloats = static_cast<std::size_t>(width) * 3;
-    std::vector<float> reversed(rgb.size());
-    for (int y = 0; y < height; ++y) {
-        const auto from = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowFloats);
-        const auto to = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - y) * rowFloats);
-        std::copy_n(rgb.begin() + from, rowFloats, reversed.begin() + to);
-    }
-    return reversed;
-}
-
 } // namespace
 
 StillRenderer::StillRenderer(int width, int height, bool quiet) : width_(width), height_(height)
@@ -200,8 +173,9 @@ StillRenderer::StillRenderer(int width, int height, bool quiet) : width_(width),
     }
     std::fflush(stdout);
     checkBuffersMade(width, height);
-    checkProgram(renderState.pathTracerProgram, "path tracer");
-    checkProgram(renderState.presentProgram, "present");
+    const PipelineObjects objects = pipelineObjects();
+    checkProgram(objects.pathTracerProgram, "path tracer");
+    checkProgram(objects.presentProgram, "present");
     checkFloatTarget();
     checkGlError("while setting up");
     // The passes cover the viewport; the hidden window's is not ours.
@@ -216,7 +190,7 @@ void StillRenderer::warmUp() const
     // pixel drawn is cleared before rendering.
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
-    accumulatePass();
+    drawSample(0.0f);
     glFinish();
     glDisable(GL_SCISSOR_TEST);
     checkGlError("while drawing the first tile");
@@ -226,22 +200,19 @@ void StillRenderer::dumpTextures(const std::filesystem::path& folder) const
 {
     // Unit 0 is the one the frame passes rebind every frame; units 1 and 2
     // keep the label and the lettering.
-    writeTexturePng(renderState.textures[2], folder / "label.png");
-    writeTexturePng(renderState.textures[3], folder / "lettering.png");
+    const PipelineObjects objects = pipelineObjects();
+    writeTexturePng(objects.labelTexture, folder / "label.png");
+    writeTexturePng(objects.letteringTexture, folder / "lettering.png");
 }
 
-void StillRenderer::loadSum(const SumImage& sum) const
+StillRenderer::~StillRenderer() = default;
+
+denoise::FeatureLayers StillRenderer::featureLayers() const
 {
-    // Into the buffer the next sample reads; its row 0 is the bottom row.
-    const std::vector<float> bottomUp = rowsReversed(sum.rgb, width_, height_);
-    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGB, GL_FLOAT, bottomUp.data());
-    checkGlError("while loading the resumed sum");
+    return features_ ? features_->read() : denoise::FeatureLayers{};
 }
 
-SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples,
-                                const denoise::FeaturePass* features) const
+SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) const
 {
     SumImage sum;
     sum.width = width_;
@@ -249,63 +220,58 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples,
     sum.firstSample = firstSample;
     sum.lastSample = firstSample + samples - 1;
     sum.sampleCount = samples;
-
-    // The buffer written last; its row 0 is the picture's bottom row.
-    const std::size_t rowFloats = static_cast<std::size_t>(width_) * 3;
-    std::vector<float> bottomUp(rowFloats * static_cast<std::size_t>(height_));
-    glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, bottomUp.data());
+    sum.rgb.resize(sum.pixelCount() * 3);
+    readCompleteSum(sum.rgb.data());
     checkGlError("while reading the sum back");
-    sum.rgb = rowsReversed(bottomUp, width_, height_);
-    if (features) {
-        sum.layers = featureSums(features->read());
+    if (features_) {
+        sum.layers = featureSums(features_->read());
     }
     return sum;
 }
 
-RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReporter& progress)
+RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hooks)
 {
     using Clock = std::chrono::steady_clock;
     const auto seconds = [start = Clock::now()] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    const auto stopRequested = [&request] { return request.stopRequested && request.stopRequested(); };
 
+    if (plan.features && !features_) {
+        features_ = std::make_unique<denoise::FeaturePass>();
+    } else if (!plan.features) {
+        features_.reset();
+    }
     clearAccumulation();
-    if (request.features) {
-        request.features->clear();
-    }
     std::int64_t done = 0;
-    if (request.resumeFrom != nullptr) {
-        loadSum(*request.resumeFrom);
-        if (request.features) {
-            request.features->load(featureLayersOf(*request.resumeFrom));
+    if (plan.resumed) {
+        loadCompleteSum(plan.resumed->rgb.data());
+        checkGlError("while loading the resumed sum");
+        if (features_) {
+            features_->load(featureLayersOf(*plan.resumed));
         }
-        done = request.resumeFrom->sampleCount;
+        done = plan.resumed->sampleCount;
     }
-    // The next frame draws sample number sampleCount + 1, seeded by it.
-    renderState.sampleCount = static_cast<float>(request.firstSample - 1 + done);
     const std::int64_t resumed = done;
     RenderOutcome outcome;
     glEnable(GL_SCISSOR_TEST);
     int rows = std::max(1, 16384 / width_ / rowGranule) * rowGranule;
-    double lastCheckpoint = 0.0;
-    while (done < request.samples) {
-        if (stopRequested()) {
+    while (done < plan.samples) {
+        if (hooks.stopRequested()) {
             outcome.end = RenderEnd::stopped;
             break;
         }
-        renderState.sampleCount += 1.0f;
-        if (request.features) {
-            request.features->keep();
+        // Sample number firstSample + done, seeded by its number; the count
+        // reaches the shaders as a float, exact up to lastDistinctSample.
+        const float sample = static_cast<float>(plan.firstSample + done);
+        if (features_) {
+            keepFeatureSums();
         }
         bool stopped = false;
         for (int y = 0; y < height_;) {
             const int tileRows = std::min(rows, height_ - y);
             const double tileStart = seconds();
             glScissor(0, y, width_, tileRows);
-            accumulatePass();
-            if (request.features) {
-                request.features->draw();
+            drawSample(sample);
+            if (features_) {
+                features_->draw(sample);
             }
             glFinish();
             const double now = seconds();
@@ -313,53 +279,50 @@ RenderOutcome StillRenderer::render(const RenderRequest& request, ProgressReport
             // Size the next tile from this one's pace, growing at most
             // fourfold at a time, in whole bands of rowGranule rows.
             const double perRow = std::max(now - tileStart, 1e-6) / tileRows;
-            const double fitting = std::min(request.tileSeconds / perRow, 1e9);
+            const double fitting = std::min(tileSeconds_ / perRow, 1e9);
             const int bands = std::clamp(static_cast<int>(fitting) / rowGranule, 1,
                                          std::max(1, tileRows * 4 / rowGranule));
             rows = bands * rowGranule;
-            progress.partDone(static_cast<double>(done) + static_cast<double>(y) / height_, now);
+            hooks.tileDone(static_cast<double>(done) + static_cast<double>(y) / height_, now);
             // A sample cut short is dropped: the buffer it was read from
             // still holds every complete one.
-            if (y < height_ && stopRequested()) {
+            if (y < height_ && hooks.stopRequested()) {
                 stopped = true;
                 break;
             }
         }
         if (stopped) {
-            renderState.sampleCount -= 1.0f;
-            if (request.features) {
-                request.features->restore();
+            if (features_) {
+                restoreFeatureSums();
+                checkGlError("while dropping a sample from the feature layers");
             }
             outcome.end = RenderEnd::stopped;
             break;
         }
-        renderState.pingIndex = 1 - renderState.pingIndex;
+        completeSample();
         ++done;
         checkGlError("while rendering");
         const double now = seconds();
-        progress.sampleDone(done, now);
-        if (done >= request.samples) {
+        hooks.sampleDone(done, now);
+        if (done >= plan.samples) {
             break;
         }
-        if (now >= request.seconds) {
+        if (now >= plan.seconds) {
             outcome.end = RenderEnd::timeLimit;
             break;
         }
-        const bool checkpointDue = request.checkpointSeconds > 0.0 && now - lastCheckpoint >= request.checkpointSeconds;
-        if (request.checkpoint && checkpointDue) {
+        if (hooks.wantsSumSoFar(now)) {
             glDisable(GL_SCISSOR_TEST);
-            request.checkpoint(readSum(request.firstSample, done, request.features));
+            hooks.sumSoFar(readSum(plan.firstSample, done));
             glEnable(GL_SCISSOR_TEST);
-            lastCheckpoint = seconds();
         }
     }
     glDisable(GL_SCISSOR_TEST);
-    progress.finish();
 
     outcome.seconds = seconds();
     outcome.rendered = done - resumed;
     if (done > 0) {
-        outcome.sum = readSum(request.firstSample, done, request.features);
+        outcome.sum = readSum(plan.firstSample, done);
     } else {
         outcome.sum.width = width_;
         outcome.sum.height = height_;

@@ -1,6 +1,6 @@
 #include "host/config.h"
 #include "tools/still/errors.h"
-#include "tools/still/options.h"
+#include "tools/still/commandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,6 @@ TEST(StillOptions, BadCommandLinesSayWhatIsWrong)
         {"--seconds inf", "--seconds wants"},
         {"--seconds 3s", "--seconds wants"},
         {"--first-sample 0", "--first-sample wants"},
-        {"--first-sample 16777216 --samples 2", "goes past sample 16777216"},
         {"--out a.jpg", "--out wants a file name ending in .png or .exr"},
         {"--out .png", "--out wants"},
         {"--out dir/", "--out wants"},

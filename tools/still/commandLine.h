@@ -1,4 +1,6 @@
-// The command line of rezuro-still.
+// The command line of rezuro-still: what the user typed, each value checked
+// on its own, and the usage text. What a render then does is decided once
+// from these options by the render plan.
 #pragma once
 
 #include "tools/still/resultFiles.h"
@@ -12,11 +14,6 @@
 #include <vector>
 
 namespace still {
-
-// The sample count reaches the shaders as a 32-bit float, which counts exactly
-// up to 2^24; past it two samples would share a seed.
-constexpr std::int64_t lastDistinctSample = 16777216;
-constexpr int largestSide = 16384;
 
 struct RenderOptions {
     int width = 1920;

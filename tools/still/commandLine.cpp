@@ -1,7 +1,8 @@
-#include "tools/still/options.h"
+#include "tools/still/commandLine.h"
 
 #include "host/config.h"
 #include "tools/still/errors.h"
+#include "tools/still/renderPlan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -274,12 +275,6 @@ CommandLine parseRender(ArgumentReader& reader)
         const bool timeUnlimited = seen.contains("--samples") || seen.contains("--resume");
         render.seconds = timeUnlimited ? std::numeric_limits<double>::infinity() : maxPrecalcSeconds;
     }
-    // The last sample drawn must still have a seed of its own.
-    if (render.firstSample + render.samples - 1 > lastDistinctSample) {
-        throw UsageError("--first-sample " + std::to_string(render.firstSample) + " with --samples " +
-                         std::to_string(render.samples) + " goes past sample " +
-                         std::to_string(lastDistinctSample) + ", the last one with a seed of its own");
-    }
     return line;
 }
 
@@ -332,6 +327,7 @@ std::string usageText()
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
            "                       shader build lines and the figures on stdout)\n"
            "  --help               this text\n"
+           "  --version            the version and the commit it was built from\n"
            "\n"
            "Merge options:\n"
            "  --out FILE           .png for the average, .exr for the summed file (required)\n"

@@ -1,0 +1,97 @@
+// The render plan: what the command line and a resumed file decide together,
+// checked once before any GL work.
+#include "tools/still/commandLine.h"
+#include "tools/still/errors.h"
+#include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/renderPlan.h"
+#include "testFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+still::RenderPlan planFor(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    const std::vector<std::string_view> args(words.begin(), words.end());
+    return still::planRender(still::parseCommandLine(args).render);
+}
+
+TEST(RenderPlan, DecidesLayersAndWhereTheSumIsKept)
+{
+    struct Case {
+        std::string line;
+        bool features;
+        std::string checkpointFile; // "" for none
+        double checkpointSeconds;
+    };
+    const Case cases[] = {
+        {"--out a.exr", true, "a.exr", 600.0},
+        {"--out a.exr --no-layers --checkpoint 0.5", false, "a.exr", 30.0},
+        {"--out a.png", false, "a.partial.exr", 600.0},
+        {"--out a.png --denoise", true, "a.partial.exr", 600.0},
+        {"--size 8x8", false, "", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const still::RenderPlan plan = planFor(c.line);
+        EXPECT_EQ(plan.features, c.features);
+        EXPECT_EQ(plan.checkpointFile ? plan.checkpointFile->string() : "", c.checkpointFile);
+        EXPECT_EQ(plan.checkpointSeconds, c.checkpointSeconds);
+    }
+}
+
+TEST(RenderPlan, TheLastSampleMustHaveASeedOfItsOwn)
+{
+    EXPECT_EQ(planFor("--first-sample 16777215 --samples 2").lastSample(), still::lastDistinctSample);
+    try {
+        planFor("--first-sample 16777216 --samples 2");
+        ADD_FAILURE() << "accepted";
+    } catch (const still::UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find("goes past sample 16777216"), std::string::npos) << error.what();
+    }
+}
+
+// A resumed file gives the size, the first sample and the output; a command
+// line that says otherwise, or a range that the file's first sample pushes
+// past the last seed, is refused before anything is drawn.
+TEST(RenderPlan, AResumedFileDecidesWhatTheCommandLineLeftOpen)
+{
+    stilltest::ScratchFolder folder;
+    still::SumImage sum;
+    sum.width = 4;
+    sum.height = 2;
+    sum.firstSample = 16777200;
+    sum.lastSample = 16777209;
+    sum.sampleCount = 10;
+    sum.rgb.assign(sum.pixelCount() * 3, 1.0f);
+    const auto file = folder / "part.exr";
+    still::writeSumExr(file, sum);
+
+    const still::RenderPlan plan = planFor("--resume " + file.string() + " --samples 12");
+    EXPECT_EQ(plan.width, 4);
+    EXPECT_EQ(plan.height, 2);
+    EXPECT_EQ(plan.firstSample, 16777200);
+    EXPECT_EQ(plan.samplesAtStart(), 10);
+    EXPECT_EQ(plan.out, file);
+    EXPECT_FALSE(plan.features) << "the file has no layers to continue";
+
+    const std::pair<std::string, std::string> refused[] = {
+        {" --samples 12 --size 8x2", "not the --size asked for"},
+        {" --samples 12 --first-sample 3", "not at --first-sample 3"},
+        {" --samples 20", "samples 16777200 to 16777219 go past sample 16777216"},
+    };
+    for (const auto& [rest, message] : refused) {
+        SCOPED_TRACE(rest);
+        const std::string failure = stilltest::failureOf([&] { planFor("--resume " + file.string() + rest); });
+        EXPECT_NE(failure.find(message), std::string::npos) << failure;
+    }
+}
+
+} // namespace

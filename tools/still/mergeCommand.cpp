@@ -1,0 +1,46 @@
+// rezuro-still's merge command: adds sum files (merge), denoises the result
+// when asked, writes it and reports.
+#include "offscreen/hiddenGlContext.h"
+#include "tools/still/commands.h"
+
+#include "tools/still/consoleReport.h"
+#include "tools/still/denoisedPicture.h"
+#include "tools/still/errors.h"
+#include "tools/still/featureSums.h"
+#include "tools/still/merge.h"
+#include "tools/still/resultFiles.h"
+#include "tools/still/atomicFile.h"
+#include "tools/still/stopSignals.h"
+
+namespace still {
+
+int runMerge(const MergeOptions& options)
+{
+    // Nothing is lost by stopping a merge at once: its inputs stay.
+    endAtOnceOnSignal("\nrezuro-still: merge stopped by a signal; " + options.out.string() + " is as it was\n");
+    checkWritable(options.out);
+    const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);
+    const SumImage& sum = merged.sum;
+    double denoiseSeconds = 0.0;
+    if (options.denoise) {
+        if (!hasFeatureSums(sum)) {
+            throw StillError("cannot --denoise: the merged files have no feature layers");
+        }
+        offscreen::HiddenGlContext context;
+        writeResult(options.out, denoisedPicture(sum, featureLayersOf(sum), denoiseSeconds), options.pngBits);
+    } else {
+        writeResult(options.out, sum, options.pngBits);
+    }
+    say(options.quiet, "Merged " + std::to_string(options.inputs.size()) + " files, " + std::to_string(sum.width) +
+                           "x" + std::to_string(sum.height) + ", " + samplesText(sum) + " into " +
+                           options.out.string());
+    if (!merged.missing.empty()) {
+        say(options.quiet, "Missing samples: " + rangesText(merged.missing));
+    }
+    if (options.denoise) {
+        say(options.quiet, "Denoised in " + secondsText(denoiseSeconds));
+    }
+    return 0;
+}
+
+} // namespace still

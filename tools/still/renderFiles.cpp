@@ -1,0 +1,66 @@
+#include "tools/still/renderFiles.h"
+
+#include "tools/still/atomicFile.h"
+#include "tools/still/errors.h"
+#include "tools/still/resultFiles.h"
+
+#include <system_error>
+
+namespace still {
+namespace {
+
+void prepareFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        throw StillError("cannot write textures into " + folder.string() +
+                         (error ? ": " + error.message() : ": it is not a folder"));
+    }
+}
+
+} // namespace
+
+void checkRenderFilesWritable(const RenderPlan& plan)
+{
+    if (plan.out) {
+        checkWritable(*plan.out);
+    }
+    if (plan.checkpointFile) {
+        checkWritable(*plan.checkpointFile);
+    }
+    if (plan.dumpTextures) {
+        prepareFolder(*plan.dumpTextures);
+        checkWritable(*plan.dumpTextures / "label.png");
+        checkWritable(*plan.dumpTextures / "lettering.png");
+    }
+}
+
+void writeCheckpoint(const RenderPlan& plan, const SumImage& sum)
+{
+    writeResult(*plan.checkpointFile, sum);
+}
+
+std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, const RenderOutcome& outcome,
+                                                      const SumImage& picture)
+{
+    std::vector<std::filesystem::path> written;
+    if (!plan.out || outcome.sum.sampleCount == 0) {
+        return written;
+    }
+    writeResult(*plan.out, picture, plan.pngBits);
+    written.push_back(*plan.out);
+    if (plan.checkpointFile != plan.out) {
+        // A stopped run keeps its sum for --resume; a finished one needs it no more.
+        if (outcome.end == RenderEnd::stopped) {
+            writeResult(*plan.checkpointFile, outcome.sum);
+            written.push_back(*plan.checkpointFile);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(*plan.checkpointFile, ignored);
+        }
+    }
+    return written;
+}
+
+} // namespace still

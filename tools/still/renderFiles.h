@@ -1,0 +1,29 @@
+// The files a render reads and writes, as its plan names them: checked before
+// any GL work so that a long render is not spent for nothing, the checkpoint
+// written while it runs, the results written at its end. Each file is written
+// all-or-nothing (resultFiles).
+#pragma once
+
+#include "tools/still/renderEvents.h"
+#include "tools/still/renderPlan.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace still {
+
+// Makes the texture folder; fails as writing would for every file the plan
+// names. Writes no file.
+void checkRenderFilesWritable(const RenderPlan& plan);
+
+// The sum so far into the plan's checkpoint file.
+void writeCheckpoint(const RenderPlan& plan, const SumImage& sum);
+
+// Writes the result, `picture` (the outcome's sum, or its denoised mean),
+// and keeps the partial sum beside a PNG when the run was stopped (for
+// --resume) or removes it when the run is over; the files written, none
+// when there is no --out or no complete sample.
+std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, const RenderOutcome& outcome,
+                                                      const SumImage& picture);
+
+} // namespace still

@@ -1,0 +1,70 @@
+// What one render will do, decided once before any GL work: the picture's
+// size, the samples, the sum it continues, the feature layers, the limits and
+// the files. Built from the command line and the file to resume, which must
+// agree; every check that needs both is made here and nowhere else. The
+// renderer, the files and the console report read the plan and never the
+// command line.
+#pragma once
+
+#include "tools/still/commandLine.h"
+#include "tools/still/imageFiles/sumImage.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+namespace still {
+
+// The sample count reaches the shaders as a 32-bit float, which counts exactly
+// up to 2^24; past it two samples would share a seed.
+constexpr std::int64_t lastDistinctSample = 16777216;
+// The widest and tallest picture the command line takes.
+constexpr int largestSide = 16384;
+
+struct RenderPlan {
+    // The picture.
+    int width = 0;
+    int height = 0;
+
+    // The samples: the finished sum holds samples firstSample to lastSample()
+    // (its `samples`), those of `resumed` included.
+    std::int64_t firstSample = 1;
+    std::int64_t samples = 1;
+    // The sum this run continues (samples firstSample.. without gaps), or none.
+    std::optional<SumImage> resumed;
+    std::optional<std::filesystem::path> resumedFile;
+
+    // Limits for this run: the sample in progress is finished.
+    double seconds = std::numeric_limits<double>::infinity();
+
+    // The feature layers are drawn beside every sample (for the denoiser and
+    // into every sum file that can hold them).
+    bool features = false;
+    // The picture written is the denoised mean (PNG output only).
+    bool denoise = false;
+
+    // Files. out: the result; checkpointFile: where the sum so far is saved
+    // while rendering and kept when stopped (out itself for an EXR, the
+    // partial sum beside a PNG), every checkpointSeconds (0: never).
+    std::optional<std::filesystem::path> out;
+    std::optional<std::filesystem::path> checkpointFile;
+    double checkpointSeconds = 0.0;
+    int pngBits = 8;
+    std::optional<std::filesystem::path> dumpTextures;
+    // Only textures are dumped; nothing is rendered.
+    bool dumpOnly = false;
+
+    // Console: nothing but errors.
+    bool quiet = false;
+
+    std::int64_t lastSample() const { return firstSample + samples - 1; }
+    std::int64_t samplesAtStart() const { return resumed ? resumed->sampleCount : 0; }
+};
+
+// Reads the file to resume, if any, and decides. Throws UsageError for what
+// the command line alone gets wrong and StillError for a file that does not
+// fit it; writes nothing and touches no GL.
+RenderPlan planRender(const RenderOptions& options);
+
+} // namespace still

@@ -1,0 +1,16 @@
+#include "version/version.h"
+
+#include "buildVersion.h"
+
+namespace rezuro {
+
+const char projectVersion[] = REZURO_PROJECT_VERSION;
+const char buildCommit[] = REZURO_BUILD_COMMIT;
+const char buildCommitShort[] = REZURO_BUILD_COMMIT_SHORT;
+
+std::string versionLine(const std::string& program)
+{
+    return program + " " + projectVersion + " (commit " + buildCommitShort + ")";
+}
+
+} // namespace rezuro
