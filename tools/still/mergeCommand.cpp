@@ -1,8 +1,8 @@
 // rezuro-still's merge command: adds sum files (merge), denoises the result
 // when asked, writes it and reports.
-#include "offscreen/hiddenGlContext.h"
 #include "tools/still/commands.h"
 
+#include "offscreen/hiddenGlContext.h"
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
