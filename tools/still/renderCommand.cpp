@@ -5,11 +5,11 @@
 // hooks into the listeners' events.
 #include "tools/still/commands.h"
 
+#include "offscreen/hiddenGlContext.h"
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
-#include "tools/still/glContext.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
 #include "tools/still/renderPlan.h"
@@ -226,7 +226,7 @@ int finishWithoutRendering(const RenderPlan& plan)
     double denoiseSeconds = -1.0;
     std::optional<SumImage> mean;
     if (plan.denoise) {
-        HiddenGlContext context;
+        offscreen::HiddenGlContext context;
         mean = denoisedPicture(outcome.sum, featureLayersOf(outcome.sum), denoiseSeconds);
     }
     const auto written = writeRenderResults(plan, outcome, mean ? *mean : outcome.sum);
@@ -261,7 +261,7 @@ int runRender(const RenderOptions& options)
     checkRenderFilesWritable(plan);
     reportStart(plan);
 
-    HiddenGlContext context;
+    offscreen::HiddenGlContext context;
     StillRenderer renderer(plan.width, plan.height, plan.quiet);
     if (plan.dumpTextures) {
         renderer.dumpTextures(*plan.dumpTextures);
