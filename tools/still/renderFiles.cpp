@@ -57,7 +57,7 @@ std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, co
         writeResult(*plan.checkpointFile, outcome.sum);
         written.push_back(*plan.checkpointFile);
     }
-    writeResult(*plan.out, picture, plan.pngBits);
+    writeResult(*plan.out, picture, plan.pngBits, pictureText(plan, outcome.sum));
     written.insert(written.begin(), *plan.out);
     // A finished run needs its partial sum no more.
     if (partialSum && !endsEarly) {

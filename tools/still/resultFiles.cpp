@@ -27,7 +27,8 @@ std::optional<FileKind> fileKindOf(const std::filesystem::path& file)
     return std::nullopt;
 }
 
-void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits)
+void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits,
+                 std::span<const PngText> pngText)
 {
     const auto kind = fileKindOf(file);
     if (!kind) {
@@ -38,12 +39,12 @@ void writeResult(const std::filesystem::path& file, const SumImage& image, int p
     } else if (pngBits == 16) {
         const auto words = displayWords(image);
         writeFileAtomically(file, [&](const std::filesystem::path& to) {
-            writePng(to, image.width, image.height, std::span<const std::uint16_t>(words));
+            writePng(to, image.width, image.height, std::span<const std::uint16_t>(words), pngText);
         });
     } else {
         const auto bytes = displayBytes(image);
         writeFileAtomically(file, [&](const std::filesystem::path& to) {
-            writePng(to, image.width, image.height, std::span<const std::uint8_t>(bytes));
+            writePng(to, image.width, image.height, std::span<const std::uint8_t>(bytes), pngText);
         });
     }
 }

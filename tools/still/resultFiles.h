@@ -2,6 +2,7 @@
 // sum that merge can add to. Every file is written all-or-nothing.
 #pragma once
 
+#include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/imageFiles/sumImage.h"
 
 #include <filesystem>
@@ -14,9 +15,10 @@ enum class FileKind { png, exr };
 // What a file name holds, from its extension (case does not matter).
 std::optional<FileKind> fileKindOf(const std::filesystem::path& file);
 
-// pngBits: 8 or 16 bits a channel for a .png. Throws an error naming the file,
-// with the target unchanged.
-void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits = 8);
+// pngBits: 8 or 16 bits a channel for a .png, pngText its text chunks. Throws
+// an error naming the file, with the target unchanged.
+void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits = 8,
+                 std::span<const PngText> pngText = {});
 
 // Where a run writing a .png keeps its sum until the picture is done:
 // FILE.partial.exr beside FILE.png.
