@@ -229,7 +229,8 @@ int finishWithoutRendering(const RenderPlan& plan)
         offscreen::HiddenGlContext context;
         mean = denoisedPicture(outcome.sum, featureLayersOf(outcome.sum), denoiseSeconds);
     }
-    const auto written = writeRenderResults(plan, outcome, mean ? *mean : outcome.sum);
+    const auto written = writeRenderResults(plan, outcome, mean ? std::span<const float>(mean->rgb)
+                                                                : std::span<const float>());
     reportRun(plan, outcome, written, denoiseSeconds);
     return 0;
 }
@@ -288,7 +289,7 @@ int runRender(const RenderOptions& options)
     double denoiseSeconds = 0.0;
     const SumImage mean =
         denoising ? denoisedPicture(outcome.sum, renderer.featureLayers(), denoiseSeconds) : SumImage{};
-    const auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
+    const auto written = writeRenderResults(plan, outcome, std::span<const float>(mean.rgb));
     run.filesWritten(written);
     reportRun(plan, outcome, written, denoising ? denoiseSeconds : -1.0);
     run.reportFailedCheckpoints();
