@@ -278,7 +278,8 @@ TEST(StillExr, RefusesWhatIsNotASumOfOurs)
         int at = 0;
         for (const char* name : {"R", "G", "B", "rezuro.sum.R"}) {
             header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-            frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(&values[at++]), 0, 0));
+            frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(&values[at++]), sizeof(float),
+                                          sizeof(float)));
         }
         Imf::OutputFile out((folder / "halfSums.exr").string().c_str(), header);
         out.setFrameBuffer(frame);
