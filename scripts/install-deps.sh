@@ -6,7 +6,8 @@
 # SDL's own message box draws with on a bare Xvfb, the font faces the tests
 # draw), and clang with its libFuzzer runtime for the fuzz target. Runs apt as root, through sudo when not root.
 # Usage: scripts/install-deps.sh [--windows | --benchmarks]
-#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons)
+#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons
+#   and gnuplot for the denoiser's quality curve)
 set -euo pipefail
 
 packages=(
@@ -21,7 +22,7 @@ packages=(
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 fi
-if [[ "${1:-}" == "--benchmarks" ]]; then packages+=(libopencv-imgproc-dev); fi
+if [[ "${1:-}" == "--benchmarks" ]]; then packages+=(libopencv-imgproc-dev gnuplot-nox); fi
 
 missing=()
 for p in "${packages[@]}"; do

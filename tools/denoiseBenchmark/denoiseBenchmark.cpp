@@ -420,6 +420,18 @@ int run(const Options& options)
             if (f > 0)
                 continue;
             point("denoised", sample, seconds, wholeDb, regionDb);
+            if (options.pictures) {
+                // The sum with its layers, to denoise again with --sums.
+                still::SumImage image;
+                image.width = width;
+                image.height = height;
+                image.firstSample = options.firstSample;
+                image.lastSample = options.firstSample + sample - 1;
+                image.sampleCount = sample;
+                image.rgb = sum;
+                image.layers = still::featureSums(layers);
+                still::writeResult(*options.pictures / ("sum-" + std::to_string(sample) + ".exr"), image);
+            }
             if (options.pictures)
                 keep(*options.pictures / ("denoised-" + std::to_string(sample)), mean, 1, picture, width, height);
             kept.emplace_back("denoised-" + std::to_string(sample), picture);
