@@ -105,7 +105,7 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work
     // tolerance at 16 samples and more gained little and blurred shadows'
     // edges.
     const auto fewer = [&](double than) {
-        return settings.adaptive ? std::max(1.0, than / std::max(samples, 1.0)) : 1.0;
+        return than > 0 ? std::max(1.0, than / std::max(samples, 1.0)) : 1.0;
     };
     const float refineTolerance = float(settings.refineTolerance * std::sqrt(fewer(settings.toleranceFor)));
     // A pixel's mean normal comes from its own few samples too: where they

@@ -36,8 +36,8 @@ struct FilterSettings {
     // so it is off unless asked for.
     bool split = false;
     // The refining pass's radius and tolerance and the normal power are for
-    // these many samples and loosen for fewer (see filterPart).
-    bool adaptive = true;
+    // these many samples and loosen for fewer (see filterPart); 0 keeps one
+    // as it is.
     double radiusFor = 32;
     double toleranceFor = 16;
     double normalFor = 32;

@@ -15,6 +15,7 @@
 #include "tools/still/stillRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +58,9 @@ struct Options {
     int firstSample = 2049;
     // Each denoised count is filtered with each of these.
     std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
+    // Below which sample counts the refining radius, its tolerance and the
+    // normal power loosen (0: never), for every filter; unset: the defaults.
+    std::optional<std::array<double, 3>> adapt;
 };
 
 // steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split]]
@@ -112,6 +116,8 @@ const char* usage =
     "      power, distance and luminance tolerances, refining radius (0: none) and tolerance,\n"
     "      and the gloss apart (G 1) or not (0); given again, compares the settings\n"
     "  --sums denoises sums that rezuro-still wrote with their feature layers (no rendering)\n"
+    "  --adapt R:T:N below these sample counts the refining radius, its tolerance and the\n"
+    "      normal power loosen (0: never; default 32:16:32)\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
@@ -143,6 +149,12 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--score") {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.score.push_back(argv[++i]);
+        } else if (arg == "--adapt") {
+            double radius = 0, tolerance = 0, normal = 0;
+            char end = 0;
+            if (std::sscanf(value().c_str(), "%lf:%lf:%lf%c", &radius, &tolerance, &normal, &end) != 3)
+                throw std::runtime_error("--adapt takes radiusFor:toleranceFor:normalFor");
+            options.adapt = {radius, tolerance, normal};
         } else if (arg == "--sums") {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.sums.push_back(argv[++i]);
@@ -153,6 +165,12 @@ Options parseOptions(int argc, char** argv)
     }
     if (options.reference.empty() && !options.costOnly)
         throw std::runtime_error("--reference is needed");
+    if (options.adapt)
+        for (denoise::FilterSettings& filter : options.filters) {
+            filter.radiusFor = (*options.adapt)[0];
+            filter.toleranceFor = (*options.adapt)[1];
+            filter.normalFor = (*options.adapt)[2];
+        }
     return options;
 }
 
