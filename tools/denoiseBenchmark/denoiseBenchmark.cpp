@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,14 @@ using Bytes = std::vector<std::uint8_t>;
 double since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// User and system time of all the process's threads so far.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 struct Options {
@@ -293,7 +302,6 @@ std::vector<float> readSum(int width, int height)
 
 void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& settings)
 {
-    // Any content will do: the passes cost the same for every picture.
     const int width = 1920, height = 1080;
     const std::size_t pixels = std::size_t(width) * height;
     std::mt19937 random(1);
@@ -307,10 +315,17 @@ void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& setti
         for (float& v : *layer)
             v = 4 * unit(random);
     }
-    denoiser.denoise(colour, layers, 4, settings); // the driver's first-draw compile
+    // The passes cost the same for every picture, but the refining window
+    // widens for fewer samples: timed at 16, the goal's count.
+    const double samples = 16;
+    denoiser.denoise(colour, layers, samples, settings); // the driver's first-draw compile
     const auto start = Clock::now();
-    denoiser.denoise(colour, layers, 4, settings);
-    std::printf("Denoising 1920x1080 (upload, passes, read-back): %.2f s\n", since(start));
+    const double cpuStart = processCpuSeconds();
+    denoiser.denoise(colour, layers, samples, settings);
+    // On a shared machine the wall clock follows the load; the CPU time
+    // (every thread of the driver's) does not.
+    std::printf("Denoising 1920x1080 at 16 samples (upload, passes, read-back): %.2f s, %.2f s of CPU\n", since(start),
+                processCpuSeconds() - cpuStart);
 }
 
 int run(const Options& options)
