@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/framePasses.h"
+#include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
 #include "tests/support/testGLContext.h"
 
@@ -60,13 +60,12 @@ protected:
         initResourcesSized(width, height);
         paintTwoColourLabel();
         glViewport(0, 0, width, height);
-        for (int i = 0; i < samples; i++) {
-            renderState.sampleCount += 1.0f;
-            accumulatePass();
-            renderState.pingIndex = 1 - renderState.pingIndex;
+        for (int i = 1; i <= samples; i++) {
+            drawSample(float(i));
+            completeSample();
         }
         sum.assign(size_t(width) * height * 4, 0.0f);
-        glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
+        glBindTexture(GL_TEXTURE_2D, completeSum());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, sum.data());
         rendered = true;
     }
@@ -83,7 +82,7 @@ protected:
                 texel[3] = 255;
             }
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, renderState.textures[2]);
+        glBindTexture(GL_TEXTURE_2D, renderState.textures[labelTextureSlot]);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, 1024, GL_RGBA, GL_UNSIGNED_BYTE, label.data());
         glActiveTexture(GL_TEXTURE0);
     }

@@ -6,7 +6,7 @@
 #include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
 #include "tools/denoise/denoiser.h"
-#include "tools/denoise/featurePass.h"
+#include "tools/denoise/featureLayerPass.h"
 #include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
@@ -274,7 +274,7 @@ int run(const Options& options)
     }
 
     still::StillRenderer renderer(width, height, true);
-    denoise::FeaturePass features;
+    denoise::FeatureLayerPass features;
     denoise::Denoiser denoiser;
     glViewport(0, 0, width, height);
     clearAccumulation();

@@ -2,10 +2,10 @@
 
 #include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
-#include "tools/denoise/featurePass.h"
+#include "tools/denoise/featureLayerPass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/glCalls.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/stdoutSilencer.h"
@@ -242,7 +242,7 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) 
     readCompleteSum(sum.rgb.data());
     checkGlError("while reading the sum back");
     if (features_) {
-        sum.layers = featureSums(features_->read());
+        sum.layers = featureChannelsOf(features_->read());
     }
     return sum;
 }
@@ -253,7 +253,7 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
     const auto seconds = [start = Clock::now()] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 
     if (plan.features && !features_) {
-        features_ = std::make_unique<denoise::FeaturePass>();
+        features_ = std::make_unique<denoise::FeatureLayerPass>();
     } else if (!plan.features) {
         features_.reset();
     }

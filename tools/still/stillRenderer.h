@@ -15,7 +15,7 @@
 #include <memory>
 
 namespace denoise {
-class FeaturePass;
+class FeatureLayerPass;
 }
 
 namespace still {
@@ -56,7 +56,7 @@ private:
     int width_;
     int height_;
     double tileSeconds_ = 0.1;
-    std::unique_ptr<denoise::FeaturePass> features_;
+    std::unique_ptr<denoise::FeatureLayerPass> features_;
 };
 
 } // namespace still

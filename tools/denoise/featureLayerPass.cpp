@@ -1,11 +1,11 @@
-#include "tools/denoise/featurePass.h"
+#include "tools/denoise/featureLayerPass.h"
 
 #include "gpu/accumulation.h"
 #include "tools/denoise/denoiseShaders.h"
 
 namespace denoise {
 
-FeaturePass::FeaturePass()
+FeatureLayerPass::FeatureLayerPass()
 {
     program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn"});
     if (!makeFeatureSums()) {
@@ -17,13 +17,13 @@ FeaturePass::FeaturePass()
     checkGl("while setting up the feature layers");
 }
 
-FeaturePass::~FeaturePass()
+FeatureLayerPass::~FeatureLayerPass()
 {
     releaseFeatureSums();
     DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
 }
 
-void FeaturePass::warmUp()
+void FeatureLayerPass::warmUp()
 {
     // Drivers may finish compiling at the first draw (llvmpipe does, for
     // seconds): one pixel here, cleared again, keeps that out of the render.
@@ -39,7 +39,7 @@ void FeaturePass::warmUp()
         glDisable(GL_SCISSOR_TEST);
 }
 
-void FeaturePass::draw(float sample)
+void FeatureLayerPass::draw(float sample)
 {
     bindFeatureSumsForDrawing();
     DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram)(program_);
@@ -58,7 +58,7 @@ void FeaturePass::draw(float sample)
     DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
 }
 
-FeatureLayers FeaturePass::read() const
+FeatureLayers FeatureLayerPass::read() const
 {
     FeatureLayers layers;
     layers.width = accumulation.width;
@@ -75,7 +75,7 @@ FeatureLayers FeaturePass::read() const
     return layers;
 }
 
-void FeaturePass::load(const FeatureLayers& layers)
+void FeatureLayerPass::load(const FeatureLayers& layers)
 {
     const std::vector<float>* from[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal};
     const std::size_t floats = static_cast<std::size_t>(accumulation.width) *
