@@ -5,10 +5,13 @@
 #include "gpu/renderResources.h"
 #include "platformTesting.h"
 #include "testGLContext.h"
+#include "tools/still/glContext.h"
 #include "tools/still/stillRenderer.h"
+#include "tools/still/stopSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -159,6 +162,32 @@ TEST(StillRenderer, SizesBeyondTheDriverNameTheLimit)
     }
     destroyTestGLContext();
 }
+
+#ifndef _WIN32
+// The three stop signals stay the tool's while its GL context and renderer
+// exist: the platform layer takes them only around windows that are shown.
+TEST(StillRenderer, TheHiddenContextLeavesTheStopSignalsToTheTool)
+{
+    const auto handlerOf = [](int signal) {
+        struct sigaction current {};
+        sigaction(signal, nullptr, &current);
+        return current.sa_handler;
+    };
+    still::installStopSignals();
+    const auto toolHandler = handlerOf(SIGINT);
+    ASSERT_NE(toolHandler, SIG_DFL);
+    {
+        still::HiddenGlContext context;
+        still::StillRenderer renderer(width, height, true);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            EXPECT_EQ(handlerOf(signal), toolHandler) << signal;
+        }
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EQ(handlerOf(signal), toolHandler) << signal;
+    }
+}
+#endif
 
 // Last in this file: the pipeline reports a missing name once for the life of
 // the process, so every later renderer in it would fail too.

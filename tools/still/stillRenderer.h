@@ -53,8 +53,6 @@ private:
     // layers when they are drawn.
     SumImage readSum(std::int64_t firstSample, std::int64_t samples) const;
 
-    int width_;
-    int height_;
     double tileSeconds_ = 0.1;
     std::unique_ptr<denoise::FeatureLayerPass> features_;
 };
