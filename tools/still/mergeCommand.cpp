@@ -18,6 +18,7 @@ int runMerge(const MergeOptions& options)
 {
     // Nothing is lost by stopping a merge at once: its inputs stay.
     endAtOnceOnSignal("\nrezuro-still: merge stopped by a signal; " + options.out.string() + " is as it was\n");
+    refuseOutputAmongInputs(options.out, options.inputs);
     checkWritable(options.out);
     const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);
     const SumImage& sum = merged.sum;
