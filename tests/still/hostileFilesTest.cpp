@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -134,6 +135,21 @@ const Case cases[] = {
          EXPECT_EQ(slurp(folder / "old.exr"), "old");
          expectOnly(folder, {"old.exr"});
      }},
+    {"checkpoints past the file-size limit, the picture within it", nullptr,
+     // Bytes, whatever the shell's unit: the sum of one sample of 64x36 takes
+     // about 16 kB, the PNG of four about 7 kB.
+     "\"$STILL\" --size 64x36 --samples 4 --quiet --out ref.png &&"
+     " prlimit --fsize=12000 \"$STILL\" --size 64x36 --samples 4 --checkpoint 0.0001 --quiet --out c.png &&"
+     " cmp c.png ref.png && echo same",
+     0, "warning: 3 of 3 checkpoints could not be saved, the last: cannot write c.partial.exr: File too large",
+     [](const ScratchFolder& folder, const ProgramRun& run) {
+         EXPECT_EQ(countOf(run.err, "warning: checkpoint not saved: cannot write c.partial.exr: File too large; "
+                                    "rendering goes on"),
+                   3u)
+             << run.err;
+         EXPECT_EQ(run.out, "same\n");
+         expectOnly(folder, {"c.png", "ref.png"});
+     }},
     {"a full disk under an EXR", nullptr, onFullDisk("full.exr", "64x36"), 0,
      "cannot write full.exr: No space left on device",
      [](const ScratchFolder&, const ProgramRun& run) { EXPECT_EQ(run.out, "status 1\nfull.exr\nold"); }},
@@ -229,4 +245,20 @@ TEST(StillHostileFiles, EveryCaseFailsCleanlyAndKeepsTheFiles)
     }
 }
 
+// A signal after the last sample, while the picture is denoised and written,
+// lets the files be finished: the run is complete, says so and exits with 0.
+TEST(StillHostileFiles, ASignalAfterTheLastSampleLetsTheRunFinish)
+{
+    ScratchFolder folder;
+    stilltest::RunningStill still(folder, "--size 160x90 --samples 1 --denoise --out done.png");
+    ASSERT_TRUE(still.waitForError("sample 1/1"));
+    still.signal(SIGTERM);
+    const ProgramRun run = still.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "signal 15 came after the last sample; the run is complete")) << run.err;
+    EXPECT_EQ(stilltest::readPngWithLibpng(folder / "done.png").rgb.size(), 160u * 90 * 3);
+    expectOnly(folder, {"done.png"});
+}
+
 } // namespace
+

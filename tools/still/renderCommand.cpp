@@ -7,6 +7,7 @@
 
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
+#include "tools/still/errors.h"
 #include "tools/still/glContext.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace still {
@@ -76,11 +78,40 @@ public:
 
     void sumSoFar(const SumImage& sum) override
     {
-        writeCheckpoint(plan_, sum);
+        // A checkpoint that cannot be written (a full disk) leaves the last
+        // one in place; the run goes on and tries again at the next.
+        std::string failure;
+        try {
+            writeCheckpoint(plan_, sum);
+        } catch (const StillError& error) {
+            failure = error.what();
+        } catch (const ImageFileError& error) {
+            failure = error.what();
+        }
         // The next one is due that long after this one is written.
         lastCheckpoint_ = askedSeconds_ + std::chrono::duration<double>(Clock::now() - askedAt_).count();
+        if (!failure.empty()) {
+            ++checkpointsFailed_;
+            lastFailure_ = failure;
+            for (RenderListener* listener : listeners_) {
+                listener->checkpointFailed(*plan_.checkpointFile, failure);
+            }
+            sayError("warning: checkpoint not saved: " + failure + "; rendering goes on");
+            return;
+        }
+        ++checkpointsWritten_;
         for (RenderListener* listener : listeners_) {
             listener->checkpointWritten(*plan_.checkpointFile, sum);
+        }
+    }
+
+    // Repeats, at the end, what the warnings said during the run.
+    void reportFailedCheckpoints() const
+    {
+        if (checkpointsFailed_ > 0) {
+            sayError("warning: " + std::to_string(checkpointsFailed_) + " of " +
+                     std::to_string(checkpointsFailed_ + checkpointsWritten_) +
+                     " checkpoints could not be saved, the last: " + lastFailure_);
         }
     }
 
@@ -104,6 +135,9 @@ private:
     const RenderPlan& plan_;
     std::vector<RenderListener*> listeners_;
     bool stopAnnounced_ = false;
+    int checkpointsWritten_ = 0;
+    int checkpointsFailed_ = 0;
+    std::string lastFailure_;
     double lastCheckpoint_ = 0.0;
     Clock::time_point askedAt_;
     double askedSeconds_ = 0.0;
@@ -200,7 +234,16 @@ int runRender(const RenderOptions& options)
     const auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
     run.filesWritten(written);
     reportRun(plan, outcome, written, denoising ? denoiseSeconds : -1.0);
-    return outcome.end == RenderEnd::stopped ? reportStop(outcome.sum, written) : 0;
+    run.reportFailedCheckpoints();
+    if (outcome.end == RenderEnd::stopped) {
+        return reportStop(outcome.sum, written);
+    }
+    // A signal after the last sample (while denoising or writing) let the
+    // files be finished: the run is done, and says so.
+    if (const int signal = stopSignal(); signal != 0) {
+        sayError("signal " + std::to_string(signal) + " came after the last sample; the run is complete");
+    }
+    return 0;
 }
 
 } // namespace still
