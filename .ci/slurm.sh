@@ -123,10 +123,14 @@ cp "$deb" "$root/root/"
 install -m 0755 build/tests/farm/compare-sums "$root/usr/local/bin/compare-sums"
 mount_root
 
-step "apt-get install ./$(basename "$deb")"
+# The package and what it recommends (the software OpenGL driver, the faces),
+# without the recommendations' own recommendations: quicker, and all the
+# farm needs.
+recommends=$(dpkg-deb --field "$deb" Recommends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | sort -u | tr '\n' ' ')
+step "apt-get install ./$(basename "$deb") $recommends"
 in_root "cd /root && apt-get -o DPkg::Lock::Timeout=600 update -qq && \
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq ./$(basename "$deb") >/dev/null" \
-    || fail "the package does not install in a fresh root"
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    ./$(basename "$deb") $recommends >/dev/null" || fail "the package does not install in a fresh root"
 
 step "scripts/slurm-one-node.sh run tests/farm/slurm-cases.sh"
 in_root 'cd /root/rezuro && scripts/slurm-one-node.sh run tests/farm/slurm-cases.sh' ||

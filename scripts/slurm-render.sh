@@ -103,6 +103,13 @@ out=$(realpath -m -- "$out")
 [[ -d "$(dirname "$out")" ]] || fail "the folder of $out does not exist"
 dir=$(realpath -m -- "${dir:-${out%.*}.parts}")
 mkdir -p "$dir" || fail "cannot make the parts folder $dir"
+# The folder remembers which render its parts belong to: a run with other
+# figures would find parts it cannot continue.
+render="size $size, samples $samples, parts $parts"
+if [[ -s "$dir/render.txt" && "$(cat "$dir/render.txt")" != "$render" ]]; then
+    usage_error "$dir holds the parts of another render ($(cat "$dir/render.txt")); give another --parts-dir or remove it"
+fi
+echo "$render" >"$dir/render.txt"
 
 # The parts' sample ranges: part K (from 0) draws samples K*N/P+1 to (K+1)*N/P.
 part_file() { echo "$dir/part-$1.exr"; }
@@ -110,7 +117,7 @@ part_file() { echo "$dir/part-$1.exr"; }
 # The job scripts are written into the parts folder, where they can be read.
 {
     echo '#!/bin/bash'
-    echo "# Part \$SLURM_ARRAY_TASK_ID of $parts of a $size picture of $samples samples (slurm-render.sh)."
+    echo "# One part (array task) of the $parts parts of a $size picture of $samples samples, written by slurm-render.sh."
     echo "# exec: the part is the job's only process, so a requeue's SIGTERM reaches it once."
     echo 'task=$SLURM_ARRAY_TASK_ID'
     echo "first=\$(( task * $samples / $parts + 1 ))"
@@ -120,7 +127,7 @@ part_file() { echo "$dir/part-$1.exr"; }
 } >"$dir/part.sh"
 {
     echo '#!/bin/bash'
-    echo "# The merge of the $parts parts (slurm-render.sh)."
+    echo "# The merge of the $parts parts, written by slurm-render.sh."
     printf 'exec %q merge' "$program"
     for ((k = 0; k < parts; k++)); do printf ' %q' "$(part_file $k)"; done
     printf ' --out %q\n' "$out"

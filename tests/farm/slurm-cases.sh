@@ -22,6 +22,7 @@ still=$(command -v "${REZURO_STILL:-rezuro-still}") || { echo "FAIL: no rezuro-s
 compare=${REZURO_COMPARE_SUMS:-$repo/build/tests/farm/compare-sums}
 [[ -x "$compare" ]] || compare=$(command -v compare-sums) || {
     echo "FAIL: no compare-sums (cmake --build build --target compare-sums)" >&2; exit 1; }
+"$still" --help 2>&1 | grep -q -- --continue || { echo "FAIL: $still has no --continue, which every part uses" >&2; exit 1; }
 [[ -n "${SLURM_CONF:-}" ]] || sinfo >/dev/null 2>&1 || { echo "FAIL: no Slurm cluster to talk to" >&2; exit 1; }
 
 work=$(mktemp -d /var/tmp/rezuro-farm.XXXXXX)
@@ -163,6 +164,9 @@ check "slurm-render.sh exits 1 when a part fails" test $? -eq 1
 check "it names the failed part" grep -q "parts did not complete (1)" render.log || show_logs render.log final.parts/*.log
 check "nothing is written at the final path" test "$(files_here)" = "final.parts render.log"
 check "the foreign file is kept" test "$(cat final.parts/part-1.exr)" = "not a picture"
+"$repo/scripts/slurm-render.sh" --still "$still" --size 64x36 --samples 16 --parts 2 --out final.png --wait >other.log 2>&1
+check "the parts folder of another render is refused" test $? -eq 2
+check "and nothing is submitted" test -z "$(squeue -h -o %i)"
 
 cd /
 if ((failures)); then

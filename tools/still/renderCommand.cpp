@@ -225,9 +225,9 @@ int runRender(const RenderOptions& options)
     const RenderOutcome outcome = renderer.render(plan, run);
     run.ended(outcome);
 
-    // A stopped run has not reached the samples asked for; its picture is
-    // written as rendered, its sum kept for --resume.
-    const bool denoising = plan.denoise && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
+    // A stopped run's picture is denoised too, from the samples it has (its
+    // sum is kept for --resume as rendered).
+    const bool denoising = plan.denoise && outcome.sum.sampleCount > 0;
     double denoiseSeconds = 0.0;
     const SumImage mean =
         denoising ? denoisedPicture(outcome.sum, renderer.featureLayers(), denoiseSeconds) : SumImage{};
