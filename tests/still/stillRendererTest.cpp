@@ -2,10 +2,12 @@
 // pass: tiling must not change a single value, and the PNG conversion done on
 // the CPU must show what the present pass shows.
 #include "gpu/framePasses.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
+#include "offscreen/glFailures.h"
+#include "offscreen/hiddenGlContext.h"
 #include "platformTesting.h"
 #include "testGLContext.h"
-#include "tools/still/glContext.h"
 #include "tools/still/stillRenderer.h"
 #include "tools/still/stopSignals.h"
 
@@ -177,7 +179,7 @@ TEST(StillRenderer, TheHiddenContextLeavesTheStopSignalsToTheTool)
     const auto toolHandler = handlerOf(SIGINT);
     ASSERT_NE(toolHandler, SIG_DFL);
     {
-        still::HiddenGlContext context;
+        offscreen::HiddenGlContext context;
         still::StillRenderer renderer(width, height, true);
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
             EXPECT_EQ(handlerOf(signal), toolHandler) << signal;
@@ -189,13 +191,14 @@ TEST(StillRenderer, TheHiddenContextLeavesTheStopSignalsToTheTool)
 }
 #endif
 
-// Last in this file: the pipeline reports a missing name once for the life of
-// the process, so every later renderer in it would fail too.
+// With the tools' policy (rezuro-still's main chooses it), a GL function the
+// driver lacks fails the render, naming it, instead of drawing on a stand-in;
+// once the driver offers it again, nothing of the failure is left behind.
 TEST(StillRenderer, AMissingEntryPointFailsNamingIt)
 {
+    offscreen::failOnMissingGlFunctions();
     ASSERT_TRUE(createTestGLContext(width, height));
     still::StillRenderer renderer(width, height, true);
-    // The pipeline would go on with a stand-in that does nothing.
     platformHideProcAddress("glUniform3f");
     TestHooks none;
     try {
@@ -204,13 +207,10 @@ TEST(StillRenderer, AMissingEntryPointFailsNamingIt)
     } catch (const std::exception& error) {
         EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
     }
-    try {
-        still::StillRenderer another(width, height, true);
-        ADD_FAILURE() << "accepted";
-    } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
-    }
     platformClearHiddenProcAddresses();
+    still::StillRenderer another(width, height, true);
+    EXPECT_EQ(another.render(planOf(1, 2), none).sum.sampleCount, 2);
+    setMissingGlFunctionHandler(nullptr);
     destroyTestGLContext();
 }
 

@@ -5,10 +5,10 @@
 // hooks into the listeners' events.
 #include "tools/still/commands.h"
 
+#include "offscreen/hiddenGlContext.h"
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
-#include "tools/still/glContext.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
 #include "tools/still/renderPlan.h"
@@ -208,7 +208,7 @@ int runRender(const RenderOptions& options)
     // Fail before a long render, not after it.
     checkRenderFilesWritable(plan);
 
-    HiddenGlContext context;
+    offscreen::HiddenGlContext context;
     StillRenderer renderer(plan.width, plan.height, plan.quiet);
     if (plan.dumpTextures) {
         renderer.dumpTextures(*plan.dumpTextures);
