@@ -7,7 +7,7 @@
 #include "tools/still/renderPlan.h"
 #include "testFiles.h"
 #include "host/config.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ still::SumImage sumOf(int width, int height, std::int64_t first, std::int64_t la
     sum.askedLastSample = askedLast;
     sum.rgb.assign(sum.pixelCount() * 3, 0.5f);
     if (layers) {
-        for (const std::string& name : still::featureSumNames()) {
+        for (const std::string& name : still::featureChannelNames()) {
             sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.25f)});
         }
     }

@@ -9,7 +9,7 @@
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
 #include "tools/still/renderPlan.h"

@@ -175,7 +175,7 @@ void takeContinued(const RenderOptions& options, RenderPlan& plan)
         }
         return;
     }
-    const std::vector<std::string> layers = drawsFeatures(options, plan) ? featureSumNames()
+    const std::vector<std::string> layers = drawsFeatures(options, plan) ? featureChannelNames()
                                                                           : std::vector<std::string>{};
     try {
         const std::string mismatch = mismatchOf(readSumHeader(file), plan, layers);
