@@ -31,9 +31,8 @@ int runStill(std::span<const std::string_view> args)
         sayError(error.what());
         return 2;
     } catch (const UsageError& error) {
-        std::string usage = usageText();
-        usage.pop_back(); // sayError ends the line
-        sayError(std::string(error.what()) + "\n\n" + usage);
+        // The reason and where to look, not a screenful of usage.
+        sayError(std::string(error.what()) + "\n" + "(rezuro-still --help lists every option)");
         return 2;
     } catch (const std::bad_alloc&) {
         sayError("out of memory");
