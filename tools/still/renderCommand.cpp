@@ -7,10 +7,13 @@
 
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
+#include "tools/still/atomicFile.h"
 #include "tools/still/glContext.h"
+#include "tools/still/previewFile.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
 #include "tools/still/renderPlan.h"
+#include "tools/still/runReport.h"
 #include "tools/still/stillRenderer.h"
 #include "tools/still/stopSignals.h"
 
@@ -21,8 +24,9 @@
 namespace still {
 namespace {
 
-// One run's side of the render loop: the stop signal and the checkpoints on
-// the plan's schedule, each passed on to the listeners as an event.
+// One run's side of the render loop: the stop signal, and the checkpoints and
+// previews on the plan's schedules, each passed on to the listeners as an
+// event.
 class RenderRun : public RenderLoopHooks {
 public:
     RenderRun(const RenderPlan& plan, std::vector<RenderListener*> listeners)
@@ -65,22 +69,37 @@ public:
 
     bool wantsSumSoFar(double seconds) override
     {
-        const bool due = plan_.checkpointFile && plan_.checkpointSeconds > 0.0 &&
+        checkpointDue_ = plan_.checkpointFile && plan_.checkpointSeconds > 0.0 &&
                          seconds - lastCheckpoint_ >= plan_.checkpointSeconds;
-        if (due) {
+        previewDue_ = plan_.previewFile && seconds - lastPreview_ >= plan_.previewSeconds;
+        if (checkpointDue_ || previewDue_) {
             askedAt_ = Clock::now();
             askedSeconds_ = seconds;
         }
-        return due;
+        return checkpointDue_ || previewDue_;
     }
 
     void sumSoFar(const SumImage& sum) override
     {
-        writeCheckpoint(plan_, sum);
-        // The next one is due that long after this one is written.
-        lastCheckpoint_ = askedSeconds_ + std::chrono::duration<double>(Clock::now() - askedAt_).count();
-        for (RenderListener* listener : listeners_) {
-            listener->checkpointWritten(*plan_.checkpointFile, sum);
+        // Each next one is due that long after this one is written.
+        if (checkpointDue_) {
+            writeCheckpoint(plan_, sum);
+            lastCheckpoint_ = secondsNow();
+            for (RenderListener* listener : listeners_) {
+                listener->checkpointWritten(*plan_.checkpointFile, sum);
+            }
+        }
+        if (previewDue_) {
+            // A preview that cannot be written costs the render nothing.
+            try {
+                writePreview(plan_, sum);
+                for (RenderListener* listener : listeners_) {
+                    listener->previewWritten(*plan_.previewFile, sum);
+                }
+            } catch (const std::exception& error) {
+                sayWarning(std::string("no preview: ") + error.what());
+            }
+            lastPreview_ = secondsNow();
         }
     }
 
@@ -101,10 +120,19 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The render loop's clock, read after the sample it gave.
+    double secondsNow() const
+    {
+        return askedSeconds_ + std::chrono::duration<double>(Clock::now() - askedAt_).count();
+    }
+
     const RenderPlan& plan_;
     std::vector<RenderListener*> listeners_;
     bool stopAnnounced_ = false;
+    bool checkpointDue_ = false;
+    bool previewDue_ = false;
     double lastCheckpoint_ = 0.0;
+    double lastPreview_ = 0.0;
     Clock::time_point askedAt_;
     double askedSeconds_ = 0.0;
 };
@@ -150,9 +178,9 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
     const int signal = stopSignal();
     const std::string stopped = "stopped by signal " + std::to_string(signal);
     if (sum.sampleCount == 0) {
-        sayError(stopped + " before a sample was complete; nothing written");
+        sayNotice(stopped + " before a sample was complete; nothing written");
     } else if (written.empty()) {
-        sayError(stopped + " after " + samplesText(sum) + " (no --out to keep them in)");
+        sayNotice(stopped + " after " + samplesText(sum) + " (no --out to keep them in)");
     } else {
         std::string files;
         for (const std::filesystem::path& file : written) {
@@ -161,18 +189,44 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
             }
             files += file.string();
         }
-        sayError(stopped + "; kept " + samplesText(sum) + " in " + files);
+        sayNotice(stopped + "; kept " + samplesText(sum) + " in " + files);
     }
     return 128 + signal;
+}
+
+// The progress on the console: as asked, else by where standard error goes.
+ProgressStyle consoleProgress(const RenderPlan& plan)
+{
+    switch (plan.progress) {
+    case ProgressForm::bar:
+        return ProgressStyle::bar;
+    case ProgressForm::lines:
+        return ProgressStyle::lines;
+    case ProgressForm::json:
+        return ProgressStyle::quiet; // the run's report writes the events
+    case ProgressForm::automatic:
+        break;
+    }
+    return progressStyleFor(plan.quiet);
 }
 
 } // namespace
 
 int runRender(const RenderOptions& options)
 {
+    RunReport report;
+    report.forRender(options);
+    return runRender(options, report);
+}
+
+int runRender(const RenderOptions& options, RunReport& report)
+{
     const RenderPlan plan = planRender(options);
     // Fail before a long render, not after it.
     checkRenderFilesWritable(plan);
+    if (plan.previewFile) {
+        checkWritable(*plan.previewFile);
+    }
 
     HiddenGlContext context;
     StillRenderer renderer(plan.width, plan.height, plan.quiet);
@@ -184,9 +238,9 @@ int runRender(const RenderOptions& options)
         }
     }
 
-    ProgressReporter progress(progressStyleFor(plan.quiet), stderr, plan.samples, plan.seconds, plan.firstSample,
+    ProgressReporter progress(consoleProgress(plan), stderr, plan.samples, plan.seconds, plan.firstSample,
                               plan.samplesAtStart());
-    RenderRun run(plan, {&progress});
+    RenderRun run(plan, {&progress, &report});
     run.started();
     const RenderOutcome outcome = renderer.render(plan, run);
     run.ended(outcome);
@@ -197,7 +251,12 @@ int runRender(const RenderOptions& options)
     double denoiseSeconds = 0.0;
     const SumImage mean =
         denoising ? denoisedPicture(outcome.sum, renderer.featureLayers(), denoiseSeconds) : SumImage{};
-    const auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
+    auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
+    // A preview beside the result shows the whole of it at the end.
+    if (plan.previewFile && plan.previewFile != plan.out && !written.empty()) {
+        writePreview(plan, outcome.sum);
+        written.push_back(*plan.previewFile);
+    }
     run.filesWritten(written);
     reportRun(plan, outcome, written, denoising ? denoiseSeconds : -1.0);
     return outcome.end == RenderEnd::stopped ? reportStop(outcome.sum, written) : 0;

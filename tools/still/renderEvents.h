@@ -3,6 +3,7 @@
 //   started                    once, before the first tile
 //   tileDone ... sampleDone    per sample: after each tile, then once it is whole
 //   checkpointWritten          after some whole samples, when the sum so far was saved
+//   previewWritten             likewise, when the picture so far was written (--preview)
 //   stopRequested              once, when a signal asks the run to stop
 //   ended                      once: how the run ended, with everything it rendered
 //   filesWritten               once, the files the run wrote (possibly none)
@@ -41,6 +42,7 @@ public:
     virtual void tileDone(double /*samplesDone*/, double /*seconds*/) {}
     virtual void sampleDone(std::int64_t /*samplesDone*/, double /*seconds*/) {}
     virtual void checkpointWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
+    virtual void previewWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
     virtual void stopRequested(int /*signal*/) {}
     virtual void ended(const RenderOutcome&) {}
     virtual void filesWritten(const std::vector<std::filesystem::path>& /*files*/) {}

@@ -96,6 +96,8 @@ RenderPlan planRender(const RenderOptions& options)
     plan.pngBits = options.pngBits;
     plan.dumpTextures = options.dumpTextures;
     plan.quiet = options.quiet;
+    plan.progress = options.progress;
+    plan.statsFile = options.stats;
     if (options.resume) {
         takeResumed(options, plan);
     }
@@ -106,6 +108,13 @@ RenderPlan planRender(const RenderOptions& options)
         plan.checkpointSeconds = options.checkpointMinutes * 60.0;
     }
     plan.dumpOnly = plan.dumpTextures && !plan.out;
+    if (options.previewSeconds > 0.0) {
+        if (!plan.out) {
+            throw UsageError("--preview needs --out FILE.png or FILE.exr");
+        }
+        plan.previewSeconds = options.previewSeconds;
+        plan.previewFile = fileKindOf(*plan.out) == FileKind::png ? *plan.out : previewFileFor(*plan.out);
+    }
     return plan;
 }
 

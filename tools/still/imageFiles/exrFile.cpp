@@ -6,7 +6,10 @@
 #include <ImfInputFile.h>
 #include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
+#include <ImfStringAttribute.h>
 #include <ImfVecAttribute.h>
+
+#include "version/version.h"
 
 #include <algorithm>
 #include <exception>
@@ -18,6 +21,8 @@ namespace {
 
 const std::string rangeName(sampleRangeAttribute);
 const std::string countName(sampleCountAttribute);
+const std::string versionName(versionAttribute);
+const std::string commitName(commitAttribute);
 const char* const pictureChannels[3] = {"R", "G", "B"};
 
 bool isLayered(const std::string& channel) { return channel.find('.') != std::string::npos; }
@@ -57,6 +62,8 @@ void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCo
         header.insert(rangeName, Imf::V2iAttribute(Imath::V2i(static_cast<int>(image.firstSample),
                                                               static_cast<int>(image.lastSample))));
         header.insert(countName, Imf::IntAttribute(static_cast<int>(image.sampleCount)));
+        header.insert(versionName, Imf::StringAttribute(rezuro::projectVersion));
+        header.insert(commitName, Imf::StringAttribute(rezuro::buildCommit));
         Imf::FrameBuffer frame;
         const Imath::Box2i window = header.dataWindow();
         for (int c = 0; c < 3; ++c) {
@@ -113,6 +120,12 @@ SumHeader readSumHeader(const std::filesystem::path& file)
         sum.firstSample = range->value().x;
         sum.lastSample = range->value().y;
         sum.sampleCount = count->value();
+        if (const auto* version = header.findTypedAttribute<Imf::StringAttribute>(versionName)) {
+            sum.version = version->value();
+        }
+        if (const auto* commit = header.findTypedAttribute<Imf::StringAttribute>(commitName)) {
+            sum.commit = commit->value();
+        }
     } catch (const ImageFileError&) {
         throw;
     } catch (const std::exception& error) {

@@ -17,6 +17,10 @@ namespace still {
 // The attributes that mark a file as a sum of ours.
 inline constexpr std::string_view sampleRangeAttribute = "rezuroSampleRange"; // v2i: first, last
 inline constexpr std::string_view sampleCountAttribute = "rezuroSampleCount"; // int
+// The program that wrote the file: its version and the commit it was built
+// from (strings; files from before them have neither).
+inline constexpr std::string_view versionAttribute = "rezuroVersion";
+inline constexpr std::string_view commitAttribute = "rezuroCommit";
 
 // What a sum file holds, known from its header alone.
 struct SumHeader {
@@ -26,11 +30,13 @@ struct SumHeader {
     std::int64_t lastSample = 0;
     std::int64_t sampleCount = 0;
     std::vector<std::string> layers; // the layered channel names, sorted
+    std::string version;             // of the program that wrote it; empty when not recorded
+    std::string commit;
 };
 
 enum class ExrCompression { zip, none };
 
-// Writes file in place (callers wanting all-or-nothing write a temporary
+// Writes file in place, recording this program's version and commit (callers wanting all-or-nothing write a temporary
 // file). Throws ImageFileError naming the file.
 void writeSumExr(const std::filesystem::path& file, const SumImage& image,
                  ExrCompression compression = ExrCompression::zip);
