@@ -6,8 +6,14 @@
 # once, and leak detection stays on. The leaks that are by design (objects the
 # program keeps until it ends) or belong to the GL driver and the system
 # libraries are listed, each with its reason, in .ci/sanitizers/lsan.supp.
+# Then the fuzz target for the sum files users hand to merge and --resume
+# (fuzz/) runs for a bounded time from the seeds in tests/still/fuzzSeeds,
+# built with clang's libFuzzer and the same sanitizers: a crash, a leak, a
+# single allocation past 128 MB or more than 1.5 GB resident fails the stage,
+# and the input that did it is kept in the fuzz build folder.
 # Usage: .ci/sanitizers.sh [build dir]      (default: <repo>/build-sanitize)
 # Extra ctest arguments: CTEST_ARGS, e.g. CTEST_ARGS="-R Label"
+# The fuzzing time: FUZZ_SECONDS (default 90; 0 leaves the fuzz target out)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,3 +43,16 @@ export CI=${CI:-true}
 cd "$build"
 # shellcheck disable=SC2086 # CTEST_ARGS is a list of arguments
 ctest --output-on-failure --timeout 900 -j 2 -LE 'e2e|wine' ${CTEST_ARGS:-}
+
+fuzzSeconds=${FUZZ_SECONDS:-90}
+if [[ "$fuzzSeconds" -gt 0 ]]; then
+    fuzzBuild=$build-fuzz
+    CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$fuzzBuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$fuzzBuild"
+    # New inputs go to a scratch folder, never into the seeds.
+    corpus=$(mktemp -d)
+    trap 'rm -rf "$corpus"' EXIT
+    "$fuzzBuild/sumFileFuzzer" -max_total_time="$fuzzSeconds" -rss_limit_mb=1536 -malloc_limit_mb=128 \
+        -max_len=16384 -timeout=30 -dict="$root/fuzz/sumFile.dict" -artifact_prefix="$fuzzBuild/" \
+        -print_final_stats=1 "$corpus" "$root/tests/still/fuzzSeeds"
+fi

@@ -16,6 +16,8 @@ enum FeatureSum {
     featureMomentSum,   // each sample's red, green, blue squared; the fourth float unused
     featureAlbedoSum,   // albedo red, green, blue, then the first hit's distance
     featureNormalSum,   // the unit normal, then the number of samples that found a surface
+    featureGlossSum,    // the samples that took the first surface's gloss: red, green, blue, how many
+    featureMixtureSum,  // the chance of the gloss, the smoke, luminance squared (glossy samples, all)
     featureSumCount
 };
 

@@ -4,7 +4,7 @@
 # installed without their recommendations, so what the tests rely on from a
 # recommendation is named here too (xauth for xvfb-run, the core X fonts that
 # SDL's own message box draws with on a bare Xvfb, the font faces the tests
-# draw). Runs apt as root, through sudo when not root.
+# draw), and clang with its libFuzzer runtime for the fuzz target. Runs apt as root, through sudo when not root.
 # Usage: scripts/install-deps.sh [--windows | --benchmarks]
 #   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons)
 set -euo pipefail
@@ -16,6 +16,7 @@ packages=(
     glslang-tools xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick parallel
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra
     dpkg-dev file
+    clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)

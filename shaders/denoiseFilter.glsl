@@ -2,8 +2,9 @@
 // One step of the edge-avoiding wavelet filter on the illumination: a 5x5
 // B-spline kernel whose taps lie st pixels apart, each weighted down where
 // the normal or the distance differs (another surface) or where the
-// luminance differs by more than the two pixels' noise explains. The
-// variance is carried along as the variance of the weighted mean.
+// luminance differs by more than the two pixels' noise explains; pixels
+// without a value weigh nothing. The variance is carried along as the variance of the
+// weighted mean.
 
 uniform sampler2D il,gd;   // illumination + variance, guide
 uniform int st;            // tap spacing in pixels: 1, 2, 4, ...
@@ -18,6 +19,9 @@ void main(){
     ivec2 p=ivec2(gl_FragCoord.xy);
     ivec2 e=textureSize(il,0)-1;
     vec4 cp=texelFetch(il,p,0),gp=texelFetch(gd,p,0);
+    // A pixel left out has no guide of its own, nor a luminance to compare:
+    // its neighbours are taken by their place alone then.
+    bool og=gp.w>=0,ol=og&&cp.a>=0;
     float vb=noiseAround(il,p);
     float dz=slope(gd,p);
     float lp=dot(cp.rgb,lw);
@@ -28,16 +32,17 @@ void main(){
             ivec2 q=p+ivec2(i,j)*st;
             if(any(lessThan(q,ivec2(0)))||any(greaterThan(q,e)))continue;
             vec4 cq=texelFetch(il,q,0),gq=texelFetch(gd,q,0);
-            float w=kw(i)*kw(j);
-            if(i!=0||j!=0){
+            float w=kw(i)*kw(j)*valued(cq);
+            if(w==0)continue;
+            if(og&&(i!=0||j!=0)){
                 float wn=pow(max(0,dot(gp.xyz,gq.xyz)),sg.x);
                 float wz=exp(-abs(gp.w-gq.w)/(sg.y*dz*length(vec2(i,j))*st+.001*gp.w+1e-6));
-                float wl=exp(-abs(lp-dot(cq.rgb,lw))/(sg.z*sqrt(vb+cq.a)+1e-10));
-                w*=wn*wz*wl;
+                w*=wn*wz;
+                if(ol)w*=exp(-abs(lp-dot(cq.rgb,lw))/(sg.z*sqrt(vb+cq.a)+1e-10));
             }
             s+=w*cq.rgb;
             v+=w*w*cq.a;
             ws+=w;
         }
-    o=vec4(s/ws,v/(ws*ws));
+    o=ws>0?vec4(s/ws,v/(ws*ws)):vec4(0,0,0,-1);
 }

@@ -15,12 +15,19 @@ float slope(sampler2D g,ivec2 p){
 }
 
 // The variance held in .a around p, smoothed over 3x3: one pixel's own
-// estimate from few samples is itself noisy.
+// estimate from few samples is itself noisy. Pixels without a value (-1)
+// count as none.
 float noiseAround(sampler2D t,ivec2 p){
     ivec2 e=textureSize(t,0)-1;
     float v=0;
     for(int j=-1;j<=1;j++)
         for(int i=-1;i<=1;i++)
-            v+=texelFetch(t,clamp(p+ivec2(i,j),ivec2(0),e),0).a*(2-abs(i))*(2-abs(j))/16;
+            v+=max(texelFetch(t,clamp(p+ivec2(i,j),ivec2(0),e),0).a,0)*(2-abs(i))*(2-abs(j))/16;
     return v;
+}
+
+// Whether a pixel holding v has a value (a pixel left out has none, nor one
+// whose neighbours were all left out): 1 or 0, a factor of its weight.
+float valued(vec4 v){
+    return v.a<0?0:1;
 }

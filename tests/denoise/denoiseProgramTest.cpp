@@ -1,16 +1,23 @@
 // rezuro-still --denoise as users run it, on SDL's offscreen driver, at a
 // tiny size: the denoised picture of a few samples comes closer to a render
-// of many more samples than the raw one.
+// of many more samples than the raw one; a sum with a non-finite pixel is
+// denoised without a dark square and with a warning.
 #include <gtest/gtest.h>
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "tools/still/imageFiles/exrFile.h"
 
 namespace {
 
@@ -88,6 +95,49 @@ TEST(DenoiseProgram, RefusesWhatItCannotDenoise)
     ASSERT_EQ(runStill(folder, "--size 48x27 --samples 1 --no-layers --out part.exr"), 0);
     EXPECT_EQ(runStill(folder, "--samples 2 --resume part.exr --denoise --out picture.png"), 1);
     EXPECT_FALSE(fs::exists(folder.path() / "picture.png"));
+}
+
+std::string readText(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One NaN or infinity in a merged part (a bad disk, a bad node) must not
+// black out a square of the denoised picture: the pixel is left out and
+// filled from around it, and the count is reported.
+TEST(DenoiseProgram, NonFinitePixelIsLeftOutAndReported)
+{
+    Scratch folder;
+    ASSERT_EQ(runStill(folder, "--size 48x27 --samples 4 --seconds 600 --quiet --out part.exr"), 0);
+    ASSERT_EQ(runStill(folder, "merge part.exr --denoise --quiet --out clean.png"), 0);
+    const auto clean = readPng(folder.path() / "clean.png", 48, 27);
+    ASSERT_FALSE(clean.empty());
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    for (const float value : values) {
+        SCOPED_TRACE(value);
+        still::SumImage sum = still::readSumExr(folder.path() / "part.exr");
+        const std::size_t pixel = 13 * 48 + 20;
+        sum.rgb[pixel * 3 + 1] = value;
+        still::writeSumExr(folder.path() / "bad.exr", sum);
+        ASSERT_EQ(runStill(folder, "merge bad.exr --denoise --quiet --out bad.png"), 0);
+        EXPECT_NE(readText(folder.path() / "stderr.txt").find("1 pixel of the sum holds values that are not finite"),
+                  std::string::npos)
+            << readText(folder.path() / "stderr.txt");
+        const auto bad = readPng(folder.path() / "bad.png", 48, 27);
+        ASSERT_FALSE(bad.empty());
+        // Only the pixel itself and its near neighbours may differ, and not
+        // by much: nothing turns black.
+        int changed = 0;
+        for (std::size_t i = 0; i < bad.size(); ++i) {
+            if (bad[i] != clean[i])
+                ++changed;
+            EXPECT_LT(std::abs(int(bad[i]) - int(clean[i])), 64) << "value " << i;
+        }
+        EXPECT_LT(changed, 3 * 9 * 9) << "the pixel spread";
+    }
 }
 
 } // namespace

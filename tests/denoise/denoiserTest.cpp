@@ -1,9 +1,13 @@
 // The denoiser on small made-up pictures whose every sample is known: what
 // it must keep (a constant picture, an edge in the albedo or in the light, a
-// picture without noise) and what it is for (less noise).
+// picture without noise, a glossy disc's silhouette and the reflections on
+// it), what it must not do (invent detail, let a non-finite value spread)
+// and what it is for (less noise).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <random>
 
@@ -31,7 +35,7 @@ Picture summed(const std::function<float(int x, int y)>& albedo,
     const std::size_t pixels = std::size_t(width) * height;
     p.colour.assign(pixels * 3, 0);
     p.layers = {width, height, std::vector<float>(pixels * 4), std::vector<float>(pixels * 4),
-                std::vector<float>(pixels * 4)};
+                std::vector<float>(pixels * 4), {}, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::size_t i = std::size_t(y) * width + x;
@@ -147,6 +151,186 @@ TEST_F(Denoiser, EdgesStaySharpWhileNoiseGoes)
             const double truth = edge.albedo[side(x)] * edge.illumination[side(x)];
             EXPECT_NEAR(mean, truth, 0.2 * truth) << "column " << x;
         }
+    }
+}
+
+// A pixel whose sum holds a NaN or an infinity (a corrupt part, a merge of
+// one) must not spread: the filter leaves it out, it takes its colour from
+// around it, and it is counted.
+TEST_F(Denoiser, NonFiniteValuesDoNotSpread)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> Picture::*colour; // or null: a layer
+        std::vector<float> denoise::FeatureLayers::*layer;
+        float value;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"NaN in the colour", &Picture::colour, nullptr, nan},
+        {"infinity in the colour", &Picture::colour, nullptr, inf},
+        {"-infinity in the colour", &Picture::colour, nullptr, -inf},
+        {"NaN in the albedo", nullptr, &denoise::FeatureLayers::albedo, nan},
+        {"infinity in the squares", nullptr, &denoise::FeatureLayers::moment, inf},
+        {"NaN in the normal", nullptr, &denoise::FeatureLayers::normal, nan},
+    };
+    const int cx = width / 2, cy = height / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture p = summed([](int, int) { return 0.5f; }, coinFlip);
+        const std::size_t pixel = std::size_t(cy) * width + cx;
+        if (c.colour)
+            (p.*c.colour)[pixel * 3 + 1] = c.value;
+        else
+            (p.layers.*c.layer)[pixel * 4] = c.value;
+        EXPECT_EQ(denoise::nonFinitePixels(p.colour, p.layers), 1u);
+        const auto out = run(p);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out[i])) << "value " << i;
+        // The pixel itself and the square around it keep the picture's
+        // value (0.5): no black or burnt-out square.
+        for (int y = cy - 20; y <= cy + 20; ++y)
+            for (int x = cx - 20; x <= cx + 20; ++x) {
+                if (x < 0 || y < 0 || x >= width || y >= height)
+                    continue;
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_NEAR(out[(std::size_t(y) * width + x) * 3 + ch], 0.5f, 0.15f) << x << "," << y;
+            }
+    }
+    Picture clean = summed([](int, int) { return 0.5f; }, coinFlip);
+    EXPECT_EQ(denoise::nonFinitePixels(clean.colour, clean.layers), 0u);
+}
+
+// A second picture, nothing like the still life: a glossy disc nearer the
+// camera over a flat diffuse wall with a printed pattern. The disc's gloss
+// reflects bright stripes that neither its albedo nor its normal shows; each
+// sample takes the gloss with the disc's chance of it and is then a stripe's
+// light or the diffuse light. The layers carry the split as the feature pass
+// draws it.
+struct DiscScene {
+    static constexpr float radius = 9;
+    static constexpr float glossChance = 0.4f;
+    static bool onDisc(int x, int y)
+    {
+        const float dx = float(x) + 0.5f - width / 2.0f, dy = float(y) + 0.5f - height / 2.0f;
+        return dx * dx + dy * dy < radius * radius;
+    }
+    // The wall's print: squares 4 pixels wide; the disc is plain.
+    static float albedo(int x, int y)
+    {
+        if (onDisc(x, y))
+            return 0.6f;
+        return (x / 4 + y / 4) % 2 ? 0.3f : 0.7f;
+    }
+    static float diffuseLight(int x, int y) { return onDisc(x, y) ? 0.8f : 1.0f; }
+    // Stripes 3 pixels wide across the disc.
+    static float glossLight(int x, int) { return (x / 3) % 2 ? 3.0f : 0.5f; }
+    static float truth(int x, int y)
+    {
+        if (!onDisc(x, y))
+            return albedo(x, y) * diffuseLight(x, y);
+        return albedo(x, y) * ((1 - glossChance) * diffuseLight(x, y) + glossChance * glossLight(x, y));
+    }
+
+    static Picture render()
+    {
+        Picture p = summed([](int, int) { return 0.0f; }, [](int, int, int) { return 0.0f; });
+        const std::size_t pixels = std::size_t(width) * height;
+        p.layers.gloss.assign(pixels * 4, 0);
+        p.layers.mixture.assign(pixels * 4, 0);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> unit(0, 1);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = std::size_t(y) * width + x;
+                const bool disc = onDisc(x, y);
+                const float a = albedo(x, y);
+                for (float& v : {std::ref(p.layers.albedo[i * 4]), std::ref(p.layers.albedo[i * 4 + 1]),
+                                 std::ref(p.layers.albedo[i * 4 + 2])})
+                    v = a * samples;
+                p.layers.albedo[i * 4 + 3] = (disc ? 2.0f : 3.0f) * samples;
+                p.layers.normal[i * 4 + 2] = float(samples);
+                if (disc) { // the disc leans: another normal
+                    p.layers.normal[i * 4 + 0] = 0.6f * samples;
+                    p.layers.normal[i * 4 + 2] = 0.8f * samples;
+                }
+                for (int k = 0; k < samples; ++k) {
+                    const bool glossy = disc && unit(random) < glossChance;
+                    // Noisy light: the mean times 0 or 2.
+                    const float light = (glossy ? glossLight(x, y) : diffuseLight(x, y)) * (unit(random) < 0.5f ? 0 : 2);
+                    const float c = a * light;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        p.colour[i * 3 + ch] += c;
+                        p.layers.moment[i * 4 + ch] += c * c;
+                        if (glossy)
+                            p.layers.gloss[i * 4 + ch] += c;
+                    }
+                    p.layers.mixture[i * 4 + 0] += disc ? glossChance : 0;
+                    p.layers.mixture[i * 4 + 3] += c * c;
+                    if (glossy) {
+                        p.layers.gloss[i * 4 + 3] += 1;
+                        p.layers.mixture[i * 4 + 2] += c * c;
+                    }
+                }
+            }
+        return p;
+    }
+};
+
+// With the gloss filtered apart the reflections stay; filtered with the
+// diffuse light (the default) they are smoothed, but either way the
+// silhouette stays sharp and the flat wall flat.
+TEST_F(Denoiser, KeepsSilhouettesAndReflectionsAndInventsNoDetail)
+{
+    const Picture p = DiscScene::render();
+    for (const bool split : {true, false}) {
+        SCOPED_TRACE(split ? "gloss apart" : "gloss with the diffuse light");
+        denoise::FilterSettings settings;
+        settings.split = split;
+        const auto out = denoiser->denoise(p.colour, p.layers, samples, settings);
+
+        // The wall's print is in the albedo: every square comes out flat at
+        // its own value, with no blotches the noise could have left.
+        double worstWall = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!DiscScene::onDisc(x, y) && std::abs(x - width / 2) > DiscScene::radius + 3)
+                    worstWall = std::max(worstWall, std::abs(double(at(out, x, y)) / DiscScene::truth(x, y) - 1));
+        EXPECT_LT(worstWall, 0.12) << "the flat wall came out blotchy";
+        // Nothing of the disc leaks onto the wall beside its silhouette.
+        for (int y = 0; y < height; ++y) {
+            for (int x : {int(width / 2 - DiscScene::radius - 2), int(width / 2 + DiscScene::radius + 1)}) {
+                if (!DiscScene::onDisc(x, y) && !DiscScene::onDisc(x + 1, y) && !DiscScene::onDisc(x - 1, y)) {
+                    EXPECT_NEAR(at(out, x, y), DiscScene::truth(x, y), 0.2 * DiscScene::truth(x, y))
+                        << "beside the silhouette at " << x << "," << y;
+                }
+            }
+        }
+        if (!split)
+            continue;
+
+        double noisyError = 0, denoisedError = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double truth = DiscScene::truth(x, y);
+                noisyError += std::pow(at(p.colour, x, y) / samples - truth, 2);
+                denoisedError += std::pow(at(out, x, y) - truth, 2);
+            }
+        EXPECT_LT(denoisedError, noisyError / 4) << "the noise should mostly go";
+        // Along the disc's middle rows the stripes of its gloss stay: the
+        // mean of the bright stripes' pixels over the dark ones' keeps over a
+        // third of the true contrast (filtered with the diffuse light, a
+        // fifth).
+        double bright = 0, dark = 0, brightTruth = 0, darkTruth = 0;
+        for (int y = height / 2 - 3; y < height / 2 + 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (!DiscScene::onDisc(x, y) || !DiscScene::onDisc(x - 1, y) || !DiscScene::onDisc(x + 1, y))
+                    continue;
+                const bool isBright = (x / 3) % 2 != 0;
+                (isBright ? bright : dark) += at(out, x, y);
+                (isBright ? brightTruth : darkTruth) += DiscScene::truth(x, y);
+            }
+        EXPECT_GT(bright / dark, 1 + 0.35 * (brightTruth / darkTruth - 1)) << "the reflections were smoothed away";
     }
 }
 

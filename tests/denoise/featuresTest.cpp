@@ -14,12 +14,15 @@ namespace {
 using probe::Vec3;
 using probe::Vec4;
 
-// Case inputs: origin, direction. Rows: albedo, normal, (distance, hits).
+// Case inputs: origin, direction. Rows: albedo, normal, (distance, hits,
+// smoke), (segment, material).
 const std::string featuresMain = std::string(featuresFunctionSource) +
                                  "void main(){\n"
                                  "    vec4 a,n;\n"
-                                 "    ft(arg(0).xyz,normalize(arg(1).xyz),a,n);\n"
-                                 "    c=arg(2).x==0?a.xyz:arg(2).x==1?n.xyz:vec3(a.w,n.w,0);\n"
+                                 "    ivec2 g;\n"
+                                 "    float k;\n"
+                                 "    ft(arg(0).xyz,normalize(arg(1).xyz),a,n,g,k);\n"
+                                 "    c=arg(2).x==0?a.xyz:arg(2).x==1?n.xyz:arg(2).x==2?vec3(a.w,n.w,k):vec3(g,0);\n"
                                  "}\n";
 
 struct Ray {
@@ -27,6 +30,7 @@ struct Ray {
     Vec3 origin, direction;
     Vec3 albedo, normal;
     float distance;
+    int segment, material; // of the surface found
 };
 
 // A point of the lettering slab's local frame (x along the slab, y up, z out
@@ -60,19 +64,19 @@ TEST_F(Features, AlbedoNormalAndDistanceOfKnownSurfaces)
     // The slab's face is 0.0105 out from its middle; the rays start 0.5 out.
     const float toFace = 0.5f - 0.0105f;
     const Ray rays[] = {
-        {"floor", {0, -1, 0}, {0, -1, 0}, {0.7f, 0.5f, 0.5f}, {0, 1, 0}, 2.7f},
-        {"lamp, clamped from (2, 2, 0)", {-4.5f, 0.5f, 4.5f}, {0, -1, 0}, {1, 1, 0}, {0, 1, 0}, 0.3f},
+        {"floor", {0, -1, 0}, {0, -1, 0}, {0.7f, 0.5f, 0.5f}, {0, 1, 0}, 2.7f, 0, 1},
+        {"lamp, clamped from (2, 2, 0)", {-4.5f, 0.5f, 4.5f}, {0, -1, 0}, {1, 1, 0}, {0, 1, 0}, 0.3f, 0, 10},
         {"gold lettering", slabPoint(0.1f, 0.2f, 0.5f), slabDirection(0, 0, -1), {0.75f, 0.65f, 0.17f},
-         slabDirection(0, 0, 1), toFace},
+         slabDirection(0, 0, 1), toFace, 0, 5},
         // The mirror shows a window of the far wall, with the light shell
         // (white, facing -z) behind it, not its own face; the distance stays
         // the mirror's.
         {"mirror lettering, followed to the light", slabPoint(-0.1f, 0.2f, 0.5f), slabDirection(0, 0, -1),
-         {1, 1, 1}, {0, 0, -1}, toFace},
+         {1, 1, 1}, {0, 0, -1}, toFace, 1, 0},
     };
     for (const Ray& ray : rays) {
         std::vector<std::vector<Vec4>> cases;
-        for (float row : {0.0f, 1.0f, 2.0f})
+        for (float row : {0.0f, 1.0f, 2.0f, 3.0f})
             cases.push_back({Vec4{ray.origin[0], ray.origin[1], ray.origin[2], 0},
                              Vec4{ray.direction[0], ray.direction[1], ray.direction[2], 0}, Vec4{row, 0, 0, 0}});
         const auto got = probe::run(featuresMain, cases);
@@ -83,6 +87,9 @@ TEST_F(Features, AlbedoNormalAndDistanceOfKnownSurfaces)
         }
         EXPECT_NEAR(got[2][0], ray.distance, 2e-3) << ray.what << ": distance";
         EXPECT_EQ(got[2][1], 1.0f) << ray.what << ": a surface was found";
+        EXPECT_EQ(got[2][2], 0.0f) << ray.what << ": no smoke on the way";
+        EXPECT_EQ(got[3][0], float(ray.segment)) << ray.what << ": segment";
+        EXPECT_EQ(got[3][1], float(ray.material)) << ray.what << ": material";
     }
 }
 

@@ -1,12 +1,18 @@
 #include "testFiles.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
+#include "tools/still/resultFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -127,4 +133,78 @@ TEST(StillAtomicFile, AFailedRenameKeepsTheFinishedFile)
     EXPECT_EQ(contentOf(folder / kept), "hours of work");
 }
 
+// Renaming over a device node or a FIFO would replace it with a regular file
+// (through a link to /dev/null, the system's own): refused, before anything
+// is written, with the node left as it was.
+TEST(StillAtomicFile, RefusesWhatIsNotARegularFile)
+{
+    stilltest::ScratchFolder folder;
+    ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0644), 0);
+    std::filesystem::create_symlink("fifo.png", folder / "toFifo.exr");
+    // A device node needs root; the same as /dev/null: character device 1, 3.
+    const bool device = mknod((folder / "null.png").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    if (device) {
+        std::filesystem::create_symlink("null.png", folder / "toNull.png");
+    }
+    const std::vector<std::string> before = folder.names();
+    std::vector<std::string> targets = {"fifo.png", "toFifo.exr"};
+    if (device) {
+        targets.insert(targets.end(), {"null.png", "toNull.png"});
+    }
+    for (const std::string& name : targets) {
+        SCOPED_TRACE(name);
+        for (const bool probe : {false, true}) {
+            const std::string message = failureOf([&] {
+                if (probe) {
+                    still::checkWritable(folder / name);
+                } else {
+                    writeText(folder / name, "content");
+                }
+            });
+            EXPECT_NE(message.find("cannot write " + (folder / name).string() + ": it is not a regular file"),
+                      std::string::npos)
+                << message;
+        }
+    }
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "fifo.png"));
+    if (device) {
+        EXPECT_TRUE(std::filesystem::is_character_file(folder / "null.png"));
+    } else {
+        std::printf("(device nodes left out: mknod needs root)\n");
+    }
+}
+
+// Past the file-size limit (ulimit -f) a write fails with EFBIG, as it would
+// on a full disk: the message names the target and the system's reason, the
+// temporary file goes and the old file stays.
+TEST(StillAtomicFile, AFileSizeLimitFailsTheWriteKeepingTheOldFile)
+{
+    stilltest::ScratchFolder folder;
+    still::SumImage image;
+    image.width = 64;
+    image.height = 64;
+    image.firstSample = image.lastSample = image.sampleCount = 1;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    for (std::size_t i = 0; i < 64 * 64 * 3; ++i) {
+        image.rgb.push_back(value(random)); // noise: no smaller than 12 kB as a PNG
+    }
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    for (const std::string name : {"limited.png", "limited.exr"}) {
+        SCOPED_TRACE(name);
+        writeText(folder / name, "old");
+        rlimit limited = before;
+        limited.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const std::string message = failureOf([&] { still::writeResult(folder / name, image); });
+        setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(message, "cannot write " + (folder / name).string() + ": " + std::strerror(EFBIG));
+        EXPECT_EQ(contentOf(folder / name), "old");
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"limited.exr", "limited.png"}));
+}
+
 } // namespace
+

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -219,6 +220,89 @@ TEST(StillExr, DamagedFilesAreRefusedSafely)
         changed[at] = static_cast<char>(0xFF);
         tryRead(changed);
     }
+}
+
+// Headers made to ask for memory: each is refused from its bytes before any
+// buffer is sized by it, so reading all of them takes little memory.
+TEST(StillExr, CraftedHeadersAreRefusedBeforeAllocating)
+{
+    stilltest::ScratchFolder folder;
+    using Crafted = stilltest::CraftedExr;
+    const auto word = [](std::uint32_t value) {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+        }
+        return bytes;
+    };
+
+    // The control: a small header built this way is read, and only its
+    // missing pixels are refused.
+    stilltest::writeCraftedExr(folder / "small.exr", Crafted{});
+    EXPECT_EQ(still::readSumHeader(folder / "small.exr").width, 4);
+    EXPECT_THROW(still::readSumExr(folder / "small.exr"), still::ImageFileError);
+
+    const std::string floatChannel = word(2) + std::string(4, '\0') + word(1) + word(1);
+    struct Case {
+        const char* what;
+        Crafted crafted;
+        const char* reason;
+    };
+    const auto sized = [](int width, int height, int compression, int linesPerChunk) {
+        Crafted crafted;
+        crafted.width = width;
+        crafted.height = height;
+        crafted.compression = compression;
+        crafted.linesPerChunk = linesPerChunk;
+        return crafted;
+    };
+    const auto withAttribute = [](Crafted::Attribute attribute) {
+        Crafted crafted;
+        crafted.extra.push_back(std::move(attribute));
+        return crafted;
+    };
+    const auto flagged = [](int flags) {
+        Crafted crafted;
+        crafted.versionFlags = flags;
+        return crafted;
+    };
+    const Case cases[] = {
+        {"wider than rendered, full offset table", sized(65536, 4096, 0, 1), "its size 65536x4096 is not one"},
+        {"40000 a side", sized(40000, 40000, 3, 16), "its size 40000x40000 is not one"},
+        {"largest size, uncompressed, no pixels", sized(16384, 4096, 0, 1), "more than its"},
+        {"largest size, ZIP, no pixels", sized(16384, 16384, 3, 16), "more than its"},
+        {"an attribute past the end", withAttribute({"junk", "someType", "abc", 0x7FFFFFF0u}), "runs past the end"},
+        {"a channel list longer than declared",
+         withAttribute({"more", "chlist", "A" + std::string(1, '\0') + floatChannel + std::string(1, '\0'), 3u}),
+         "damaged channel list"},
+        {"a string of two gigabytes", withAttribute({"names", "stringvector", word(0x7FFFFFF0u) + "ab", {}}),
+         "damaged list of strings"},
+        {"a preview of 65535 squared", withAttribute({"preview", "preview", word(65535) + word(65535), {}}),
+         "preview of the wrong size"},
+        {"a box of 15 bytes", withAttribute({"box", "box2i", std::string(15, '\0'), {}}), "a box2i of 15 bytes"},
+        {"tiled", flagged(0x200), "tiled, deep or in several parts"},
+        {"several parts", flagged(0x1000), "tiled, deep or in several parts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = folder / "crafted.exr";
+        stilltest::writeCraftedExr(file, c.crafted);
+        for (const bool whole : {false, true}) {
+            const std::string message = failureOf([&] {
+                if (whole) {
+                    still::readSumExr(file);
+                } else {
+                    still::readSumHeader(file);
+                }
+            });
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_NE(message.find("crafted.exr"), std::string::npos) << message;
+        }
+    }
+    // Before these checks the first cases alone took gigabytes.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kB at most resident";
 }
 
 TEST(StillPng, LibpngReadsBackEverySampleAt8And16Bits)

@@ -82,9 +82,12 @@ TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
     constexpr int samples = 4;
     ASSERT_EQ(runStill(folder, "--size 48x27 --quiet --samples 4 --out l.exr").status, 0);
     const auto sum = stilltest::readExrWithOpenExr(folder / "l.exr");
-    EXPECT_EQ(sum.channels, (std::vector<std::string>{"B", "G", "R", "albedo.B", "albedo.G", "albedo.R", "normal.X",
-                                                      "normal.Y", "normal.Z", "rezuro.distance", "rezuro.moment.B",
-                                                      "rezuro.moment.G", "rezuro.moment.R", "rezuro.surfaces"}));
+    EXPECT_EQ(sum.channels,
+              (std::vector<std::string>{"B", "G", "R", "albedo.B", "albedo.G", "albedo.R", "normal.X", "normal.Y",
+                                        "normal.Z", "rezuro.distance", "rezuro.gloss.B", "rezuro.gloss.G",
+                                        "rezuro.gloss.R", "rezuro.glossChance", "rezuro.glossMoment", "rezuro.glossy",
+                                        "rezuro.moment.B", "rezuro.moment.G", "rezuro.moment.R", "rezuro.moment.Y",
+                                        "rezuro.smoke", "rezuro.surfaces"}));
     EXPECT_TRUE(sum.allFloat);
     const auto& layers = sum.layers;
     double meanNormalLength = 0.0;
@@ -124,6 +127,24 @@ TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
             const char* moment[] = {"rezuro.moment.R", "rezuro.moment.G", "rezuro.moment.B"};
             const float colour = sum.rgb[i * 3 + static_cast<std::size_t>(c)];
             ASSERT_GE(layers.at(moment[c])[i] * (1.0f + 1e-4f) + 1e-6f, colour * colour / samples) << moment[c];
+        }
+        // The glossy samples are a part of all: their count and their
+        // squares at most those of all samples, no colour without one; the
+        // chance of the gloss and the smoke are at most one a sample.
+        const float glossy = layers.at("rezuro.glossy")[i];
+        ASSERT_EQ(glossy, std::round(glossy));
+        ASSERT_GE(glossy, 0.0f);
+        ASSERT_LE(glossy, surfaces);
+        const char* gloss[] = {"rezuro.gloss.R", "rezuro.gloss.G", "rezuro.gloss.B"};
+        for (int c = 0; c < 3; ++c) {
+            if (glossy == 0.0f) {
+                ASSERT_EQ(layers.at(gloss[c])[i], 0.0f) << gloss[c];
+            }
+        }
+        ASSERT_LE(layers.at("rezuro.glossMoment")[i], layers.at("rezuro.moment.Y")[i] * (1 + 1e-4f) + 1e-6f);
+        for (const char* share : {"rezuro.glossChance", "rezuro.smoke"}) {
+            ASSERT_GE(layers.at(share)[i], 0.0f) << share;
+            ASSERT_LE(layers.at(share)[i], samples) << share;
         }
     }
     // Most of the picture shows surfaces, whose mean normals are near unit

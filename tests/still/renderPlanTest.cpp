@@ -2,6 +2,7 @@
 // checked once before any GL work.
 #include "tools/still/commandLine.h"
 #include "tools/still/errors.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/renderPlan.h"
 #include "testFiles.h"
@@ -95,3 +96,47 @@ TEST(RenderPlan, AResumedFileDecidesWhatTheCommandLineLeftOpen)
 }
 
 } // namespace
+
+// --no-layers asks for a sum without them, not for a resumed file to lose its
+// own: rewriting that file in place is refused as a bad command line, while
+// a sum written elsewhere may leave them out.
+TEST(RenderPlan, NoLayersNeverStripsAResumedFileInPlace)
+{
+    stilltest::ScratchFolder folder;
+    still::SumImage sum;
+    sum.width = 4;
+    sum.height = 2;
+    sum.firstSample = sum.lastSample = sum.sampleCount = 1;
+    sum.rgb.assign(sum.pixelCount() * 3, 1.0f);
+    still::writeSumExr(folder / "plain.exr", sum);
+    for (const std::string& name : still::featureSumNames()) {
+        sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.5f)});
+    }
+    still::writeSumExr(folder / "layered.exr", sum);
+    still::writeSumExr(folder / "run.partial.exr", sum);
+
+    struct Case {
+        std::string line;
+        bool refused;
+    };
+    const std::string at = folder.path().string() + "/";
+    const Case cases[] = {
+        {"--resume " + at + "layered.exr --no-layers", true},
+        {"--resume " + at + "layered.exr --no-layers --out " + at + "./layered.exr", true},
+        {"--resume " + at + "run.partial.exr --no-layers --out " + at + "run.png", true},
+        {"--resume " + at + "layered.exr --no-layers --out " + at + "other.exr", false},
+        {"--resume " + at + "layered.exr --no-layers --out " + at + "picture.png", false},
+        {"--resume " + at + "plain.exr --no-layers", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string line = c.line + " --samples 3";
+        if (c.refused) {
+            const std::string message = stilltest::failureOf([&] { planFor(line); });
+            EXPECT_NE(message.find("--no-layers would rewrite"), std::string::npos) << message;
+            EXPECT_THROW(planFor(line), still::UsageError);
+        } else {
+            EXPECT_NO_THROW(planFor(line));
+        }
+    }
+}

@@ -211,4 +211,80 @@ void writeExrWithOpenExr(const std::filesystem::path& file, int width, int heigh
     out.writePixels(height);
 }
 
+namespace {
+
+std::string littleEndian(std::uint64_t value, int bytes)
+{
+    std::string text;
+    for (int i = 0; i < bytes; ++i) {
+        text += static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+    return text;
+}
+
+std::string attributeBytes(const CraftedExr::Attribute& attribute)
+{
+    const auto size = attribute.declaredSize.value_or(static_cast<std::uint32_t>(attribute.value.size()));
+    return attribute.name + '\0' + attribute.type + '\0' + littleEndian(size, 4) + attribute.value;
+}
+
+std::string boxBytes(int width, int height)
+{
+    return littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(static_cast<std::uint32_t>(width - 1), 4) +
+           littleEndian(static_cast<std::uint32_t>(height - 1), 4);
+}
+
+} // namespace
+
+std::string craftedExrBytes(const CraftedExr& crafted)
+{
+    std::string channels;
+    for (const char* name : {"B", "G", "R"}) {
+        // FLOAT, linear 0, three reserved bytes, sampling 1 by 1.
+        channels += std::string(name) + '\0' + littleEndian(2, 4) + std::string(4, '\0') + littleEndian(1, 4) +
+                    littleEndian(1, 4);
+    }
+    channels += '\0';
+    const CraftedExr::Attribute usual[] = {
+        {"channels", "chlist", channels, {}},
+        {"compression", "compression", std::string(1, static_cast<char>(crafted.compression)), {}},
+        {"dataWindow", "box2i", boxBytes(crafted.width, crafted.height), {}},
+        {"displayWindow", "box2i", boxBytes(crafted.width, crafted.height), {}},
+        {"lineOrder", "lineOrder", std::string(1, '\0'), {}},
+        {"pixelAspectRatio", "float", littleEndian(0x3F800000, 4), {}},
+        {"screenWindowCenter", "v2f", std::string(8, '\0'), {}},
+        {"screenWindowWidth", "float", littleEndian(0x3F800000, 4), {}},
+        {"rezuroSampleRange", "v2i", littleEndian(1, 4) + littleEndian(1, 4), {}},
+        {"rezuroSampleCount", "int", littleEndian(1, 4), {}},
+    };
+    std::string bytes = littleEndian(20000630, 4) + littleEndian(2 | static_cast<std::uint32_t>(crafted.versionFlags), 4);
+    for (const auto& attribute : usual) {
+        bytes += attributeBytes(attribute);
+    }
+    for (const auto& attribute : crafted.extra) {
+        bytes += attributeBytes(attribute);
+    }
+    bytes += '\0';
+    if (crafted.offsetTable) {
+        const std::uint64_t chunks =
+            (static_cast<std::uint64_t>(crafted.height) + static_cast<std::uint64_t>(crafted.linesPerChunk) - 1) /
+            static_cast<std::uint64_t>(crafted.linesPerChunk);
+        const std::uint64_t end = bytes.size() + chunks * 8;
+        for (std::uint64_t i = 0; i < chunks; ++i) {
+            bytes += littleEndian(end, 8);
+        }
+    }
+    return bytes;
+}
+
+void writeCraftedExr(const std::filesystem::path& file, const CraftedExr& crafted)
+{
+    const std::string bytes = craftedExrBytes(crafted);
+    std::FILE* stream = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(stream, nullptr) << file;
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fclose(stream);
+}
+
 } // namespace stilltest
+

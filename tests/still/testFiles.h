@@ -76,4 +76,26 @@ struct ExrWriteSettings {
 void writeExrWithOpenExr(const std::filesystem::path& file, int width, int height, const std::vector<float>& rgb,
                          const ExrWriteSettings& settings);
 
+// An OpenEXR header built byte by byte, for files no library would write: a
+// scanline header with R, G, B and our attributes, then, unless left out, a
+// table of line offsets all pointing past it, and no pixels.
+struct CraftedExr {
+    struct Attribute {
+        std::string name;
+        std::string type;
+        std::string value;
+        std::optional<std::uint32_t> declaredSize; // the value's length unless given
+    };
+    int width = 4;
+    int height = 4;
+    int compression = 0;   // as stored: 0 none, 3 ZIP...
+    int linesPerChunk = 1; // 1 for none, 16 for ZIP
+    int versionFlags = 0;  // 0x200 tiled, 0x1000 several parts...
+    bool offsetTable = true;
+    std::vector<Attribute> extra; // after the usual ones
+};
+
+std::string craftedExrBytes(const CraftedExr& crafted);
+void writeCraftedExr(const std::filesystem::path& file, const CraftedExr& crafted);
+
 } // namespace stilltest

@@ -1,19 +1,28 @@
 // Denoises a sum of samples on the GPU, guided by its feature layers: the
-// picture is divided by the albedo, the illumination left is smoothed by a
-// few steps of an edge-avoiding wavelet filter whose luminance tolerance
-// follows the pixels' own estimated noise, then filtered once more from the
-// unfiltered illumination with the smoothed result as the luminance guide,
-// and the albedo multiplied back.
+// picture is divided by the albedo (in which the smoke's tint is mixed); the
+// illumination left is smoothed by a few steps of an edge-avoiding wavelet
+// filter whose luminance tolerance follows the pixels' own estimated noise,
+// then filtered once more from the unfiltered illumination with the smoothed
+// result as the luminance guide, over a window that widens for few samples;
+// and the albedo is multiplied back. Optionally the light of the paths that
+// took the first surface's gloss is filtered apart from the diffuse light
+// and added back. Pixels whose sums are not all finite are left out of the
+// filter and take their colour from their neighbours.
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
 #include "tools/denoise/glFunctions.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace denoise {
 
-// The defaults did best at 320x180 with 16 to 64 samples (the benchmark's
+// How many pixels hold a value that is not finite (NaN or infinity) in the
+// colour or any layer; the denoiser leaves them out.
+std::size_t nonFinitePixels(const std::vector<float>& colourSum, const FeatureLayers& layers);
+
+// The defaults did best at 320x180 with 4 to 64 samples (the benchmark's
 // --filter option tries others).
 struct FilterSettings {
     int steps = 3;                   // wavelet steps; taps 1, 2, 4, ... pixels apart
@@ -22,6 +31,16 @@ struct FilterSettings {
     float luminanceTolerance = 2.5f; // in standard deviations of the two pixels' noise
     int refineRadius = 4;            // of the last pass's window in pixels; 0 leaves it out
     float refineTolerance = 0.3f;    // relative luminance difference on the filtered guide
+    // Filter the gloss apart where its layers are there: on the still life it
+    // changed the figures by a tenth of a dB either way and doubles the cost,
+    // so it is off unless asked for.
+    bool split = false;
+    // The refining pass's radius and tolerance are for these many samples
+    // and widen for fewer (see filterPart).
+    bool adaptive = true;
+    double radiusFor = 32;
+    double toleranceFor = 16;
+    static constexpr int widestRefine = 6;
 };
 
 // Needs a current GL context for its whole life. Leaves units 0 to 2 and the
@@ -35,11 +54,18 @@ public:
 
     // colourSum: red, green, blue per pixel, summed over `samples` samples
     // like the layers, in the layers' row order. Returns the denoised mean
-    // colour, red, green, blue per pixel in the same order.
+    // colour, red, green, blue per pixel in the same order. Layers without
+    // the gloss and mixture planes are taken as all diffuse.
     std::vector<float> denoise(const std::vector<float>& colourSum, const FeatureLayers& layers, double samples,
                                const FilterSettings& settings = {});
 
 private:
+    // The wavelet steps and the refining pass over one part of the
+    // illumination of a sum of `samples`; returns the texture holding the
+    // result, one of work.
+    GLuint filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work)[2], const FilterSettings& settings,
+                      double samples);
+
     GLuint prepare_ = 0;
     GLuint filter_ = 0;
     GLuint refine_ = 0;

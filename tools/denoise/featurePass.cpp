@@ -7,7 +7,7 @@ namespace denoise {
 
 FeaturePass::FeaturePass()
 {
-    program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn"});
+    program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn", "fg", "fx"});
     if (!makeFeatureSums()) {
         releaseFeatureSums();
         throw DenoiseError("this OpenGL driver cannot draw the feature layers into float buffers");
@@ -65,7 +65,8 @@ FeatureLayers FeaturePass::read() const
     layers.height = accumulation.height;
     const std::size_t floats =
         static_cast<std::size_t>(layers.width) * static_cast<std::size_t>(layers.height) * FeatureLayers::channels;
-    std::vector<float>* into[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal};
+    std::vector<float>* into[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal, &layers.gloss,
+                                                 &layers.mixture};
     for (int i = 0; i < featureSumCount; ++i) {
         into[i]->resize(floats);
         readFeatureSum(static_cast<FeatureSum>(i), into[i]->data());
@@ -77,7 +78,8 @@ FeatureLayers FeaturePass::read() const
 
 void FeaturePass::load(const FeatureLayers& layers)
 {
-    const std::vector<float>* from[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal};
+    const std::vector<float>* from[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal,
+                                                       &layers.gloss, &layers.mixture};
     const std::size_t floats = static_cast<std::size_t>(accumulation.width) *
                                static_cast<std::size_t>(accumulation.height) * FeatureLayers::channels;
     for (const std::vector<float>* plane : from) {

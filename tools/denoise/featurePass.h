@@ -1,7 +1,7 @@
 // Draws the feature layers beside the frame pipeline's accumulate pass:
 // after each accumulate pass (before the ping-pong flip) over the same
-// pixels, it adds this sample's albedo, normal, distance and squared colour
-// to the feature sums that gpu/accumulation keeps.
+// pixels, it adds this sample's albedo, normal, distance, squared colour,
+// gloss and smoke to the feature sums that gpu/accumulation keeps.
 #pragma once
 
 #include "tools/denoise/featureLayers.h"

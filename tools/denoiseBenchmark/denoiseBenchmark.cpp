@@ -7,6 +7,7 @@
 #include "gpu/renderResources.h"
 #include "tools/denoise/denoiser.h"
 #include "tools/denoise/featurePass.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <set>
@@ -40,12 +42,15 @@ double since(Clock::time_point start)
 
 struct Options {
     std::filesystem::path reference;
-    std::set<int> raw{32, 64, 128, 256, 512};
-    std::set<int> denoised{8, 16, 32, 64};
+    std::set<int> raw{16, 32, 64, 128, 256, 512};
+    std::set<int> denoised{4, 8, 16, 32, 64};
     std::optional<std::filesystem::path> pictures;
     bool costOnly = false;
     // Sum files to score against the reference instead of rendering.
     std::vector<std::filesystem::path> score;
+    // Sum files with their feature layers to denoise and score instead of
+    // rendering.
+    std::vector<std::filesystem::path> sums;
     // Past the samples of a reference of up to 2048, so that the two share no
     // noise; not much further, as the shaders' random numbers grow poorer
     // with the sample number (from 100001 on the picture is plainly worse).
@@ -54,27 +59,29 @@ struct Options {
     std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
 };
 
-// steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance]
+// steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split]]
 denoise::FilterSettings parseFilter(const std::string& text)
 {
     denoise::FilterSettings settings;
     char end = 0;
-    const int read = std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f%c", &settings.steps, &settings.normalPower,
+    int split = 0;
+    const int read = std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f:%d%c", &settings.steps, &settings.normalPower,
                                  &settings.distanceTolerance, &settings.luminanceTolerance,
-                                 &settings.refineRadius, &settings.refineTolerance, &end);
-    if ((read != 4 && read != 6) || settings.steps < 0 || settings.refineRadius < 0)
+                                 &settings.refineRadius, &settings.refineTolerance, &split, &end);
+    if ((read != 4 && read != 6 && read != 7) || settings.steps < 0 || settings.refineRadius < 0)
         throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance"
-                                 "[:refineRadius:refineTolerance], not " +
+                                 "[:refineRadius:refineTolerance[:split]], not " +
                                  text);
+    settings.split = split != 0;
     return settings;
 }
 
 std::string filterText(const denoise::FilterSettings& settings)
 {
     char text[120];
-    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g", settings.steps, settings.normalPower,
+    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g:%d", settings.steps, settings.normalPower,
                   settings.distanceTolerance, settings.luminanceTolerance, settings.refineRadius,
-                  settings.refineTolerance);
+                  settings.refineTolerance, settings.split ? 1 : 0);
     return text;
 }
 
@@ -97,11 +104,14 @@ const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
     "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L[:R:T] ...]\n"
     "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
+    "       rezuro-denoise-benchmark --reference REF.exr --sums SUM.exr ... [--filter ...]\n"
     "       rezuro-denoise-benchmark --cost-only\n"
-    "  --pictures DIR writes each picture compared as PNG and as a sum file to score again\n"
-    "  --filter S:N:D:L[:R:T] filters each denoised count with these wavelet steps, normal\n"
-    "      power, distance and luminance tolerances, refining radius (0: none) and tolerance;\n"
-    "      given again, compares the settings\n"
+    "  --pictures DIR writes each picture compared as PNG and as a sum file to score again,\n"
+    "      crops of the weak places at 16 samples and quality.tsv (PSNR against seconds)\n"
+    "  --filter S:N:D:L[:R:T[:G]] filters each denoised count with these wavelet steps, normal\n"
+    "      power, distance and luminance tolerances, refining radius (0: none) and tolerance,\n"
+    "      and the gloss apart (G 1) or not (0); given again, compares the settings\n"
+    "  --sums denoises sums that rezuro-still wrote with their feature layers (no rendering)\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
@@ -133,6 +143,9 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--score") {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.score.push_back(argv[++i]);
+        } else if (arg == "--sums") {
+            while (i + 1 < argc && argv[i + 1][0] != '-')
+                options.sums.push_back(argv[++i]);
         } else if (arg == "--cost-only")
             options.costOnly = true;
         else
@@ -218,6 +231,40 @@ Bytes sideBySide(const std::vector<const Bytes*>& pictures, int width, int heigh
     return out;
 }
 
+// Places where the filter is weakest, as fractions of the picture like the
+// regions: the smoke above the pipe, the mirror part of the lettering, the
+// small glossy box.
+struct Crop {
+    const char* name;
+    Box box;
+};
+const Crop crops[] = {
+    {"smoke", {0.28, 0.22, 0.50, 0.56}},
+    {"lettering", {0.04, 0.16, 0.40, 0.44}},
+    {"box", {0.72, 0.62, 0.94, 0.90}},
+};
+
+// The box of each picture, enlarged `scale` times, side by side with a
+// white gap; its width in *outWidth, height in *outHeight.
+Bytes cropsSideBySide(const std::vector<const Bytes*>& pictures, int width, int height, const Box& box, int scale,
+                      int* outWidth, int* outHeight)
+{
+    const int x0 = int(box.left * width), x1 = int(box.right * width);
+    const int y0 = int(box.top * height), y1 = int(box.bottom * height);
+    const int gap = 4;
+    const int w = (x1 - x0) * scale, h = (y1 - y0) * scale;
+    *outWidth = int(pictures.size()) * (w + gap) - gap;
+    *outHeight = h;
+    Bytes out(std::size_t(*outWidth) * h * 3, 255);
+    for (std::size_t k = 0; k < pictures.size(); ++k)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    out[(std::size_t(y) * *outWidth + k * (w + gap) + x) * 3 + c] =
+                        (*pictures[k])[(std::size_t(y0 + y / scale) * width + x0 + x / scale) * 3 + c];
+    return out;
+}
+
 // The complete sum, red, green, blue per pixel, the top row first.
 std::vector<float> readSum(int width, int height)
 {
@@ -226,25 +273,25 @@ std::vector<float> readSum(int width, int height)
     return rgb;
 }
 
-void printCost(denoise::Denoiser& denoiser)
+void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& settings)
 {
     // Any content will do: the passes cost the same for every picture.
     const int width = 1920, height = 1080;
     const std::size_t pixels = std::size_t(width) * height;
     std::mt19937 random(1);
     std::uniform_real_distribution<float> unit(0, 1);
-    denoise::FeatureLayers layers{width, height, {}, {}, {}};
+    denoise::FeatureLayers layers{width, height, {}, {}, {}, {}, {}};
     std::vector<float> colour(pixels * 3);
     for (float& v : colour)
         v = 4 * unit(random);
-    for (auto* layer : {&layers.albedo, &layers.normal, &layers.moment}) {
+    for (auto* layer : {&layers.albedo, &layers.normal, &layers.moment, &layers.gloss, &layers.mixture}) {
         layer->resize(pixels * 4);
         for (float& v : *layer)
             v = 4 * unit(random);
     }
-    denoiser.denoise(colour, layers, 4); // the driver's first-draw compile
+    denoiser.denoise(colour, layers, 4, settings); // the driver's first-draw compile
     const auto start = Clock::now();
-    denoiser.denoise(colour, layers, 4);
+    denoiser.denoise(colour, layers, 4, settings);
     std::printf("Denoising 1920x1080 (upload, passes, read-back): %.2f s\n", since(start));
 }
 
@@ -254,12 +301,38 @@ int run(const Options& options)
     if (options.costOnly) {
         initResourcesSized(1, 1);
         denoise::Denoiser denoiser;
-        printCost(denoiser);
+        printCost(denoiser, options.filters.front());
         return 0;
     }
     const still::SumImage reference = still::readSumExr(options.reference);
     const int width = reference.width, height = reference.height;
     const Bytes referenceShown = still::displayBytes(reference);
+    if (!options.sums.empty()) {
+        denoise::Denoiser denoiser;
+        if (options.pictures) {
+            std::filesystem::create_directories(*options.pictures);
+            writePng(*options.pictures / "reference.png", referenceShown, width, height);
+        }
+        for (const auto& file : options.sums) {
+            const still::SumImage sum = still::readSumExr(file);
+            if (sum.width != width || sum.height != height)
+                throw std::runtime_error(file.string() + " is not the reference's size");
+            if (!still::hasFeatureSums(sum))
+                throw std::runtime_error(file.string() + " lacks the feature layers");
+            const denoise::FeatureLayers layers = still::featureLayersOf(sum);
+            for (const denoise::FilterSettings& filter : options.filters) {
+                const std::vector<float> mean = denoiser.denoise(sum.rgb, layers, double(sum.sampleCount), filter);
+                const Bytes picture = shown(mean, width, height, 1);
+                std::printf("%-14s %5lld %8.2f dB %9.2f dB  filter %s\n", file.filename().string().c_str(),
+                            (long long)sum.sampleCount, psnr(picture, referenceShown, width, height, whole),
+                            psnr(picture, referenceShown, width, height, letteringAndLabel),
+                            filterText(filter).c_str());
+                if (options.pictures)
+                    writePng(*options.pictures / (file.stem().string() + "-denoised.png"), picture, width, height);
+            }
+        }
+        return 0;
+    }
     if (!options.score.empty()) {
         for (const auto& file : options.score) {
             const still::SumImage result = still::readSumExr(file);
@@ -291,8 +364,15 @@ int run(const Options& options)
         std::filesystem::create_directories(*options.pictures);
         writePng(*options.pictures / "reference.png", referenceShown, width, height);
     }
-    double traceSeconds = 0, featureSeconds = 0;
+    double traceSeconds = 0, featureSeconds = 0, traceAtLastDenoised = 0;
     std::vector<std::pair<std::string, Bytes>> kept;
+    // kind, samples, seconds, PSNR whole, PSNR region: the plot's points.
+    std::string curve = "# kind samples seconds whole region\n";
+    const auto point = [&](const char* kind, int samples, double seconds, double whole, double region) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %d %.2f %.3f %.3f\n", kind, samples, seconds, whole, region);
+        curve += line;
+    };
     for (int sample = 1; sample <= last; ++sample) {
         // Numbered from the first sample asked for, seeded by its number.
         const float number = float(options.firstSample - 1 + sample);
@@ -300,6 +380,8 @@ int run(const Options& options)
         drawSample(number);
         glFinish();
         traceSeconds += since(start);
+        if (sample == lastDenoised)
+            traceAtLastDenoised = traceSeconds;
         if (sample <= lastDenoised) {
             start = Clock::now();
             features.draw(number);
@@ -314,9 +396,10 @@ int run(const Options& options)
         const std::vector<float> sum = readSum(width, height);
         if (raw) {
             const Bytes picture = shown(sum, width, height, sample);
-            std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f\n", "raw", sample,
-                        psnr(picture, referenceShown, width, height, whole),
-                        psnr(picture, referenceShown, width, height, letteringAndLabel), traceSeconds);
+            const double wholeDb = psnr(picture, referenceShown, width, height, whole);
+            const double regionDb = psnr(picture, referenceShown, width, height, letteringAndLabel);
+            std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f\n", "raw", sample, wholeDb, regionDb, traceSeconds);
+            point("raw", sample, traceSeconds, wholeDb, regionDb);
             if (options.pictures)
                 keep(*options.pictures / ("raw-" + std::to_string(sample)), sum, sample, picture, width, height);
             kept.emplace_back("raw-" + std::to_string(sample), picture);
@@ -327,35 +410,51 @@ int run(const Options& options)
             const std::vector<float> mean = denoiser.denoise(sum, layers, sample, options.filters[f]);
             const double denoiseSeconds = since(start);
             const Bytes picture = shown(mean, width, height, 1);
+            const double wholeDb = psnr(picture, referenceShown, width, height, whole);
+            const double regionDb = psnr(picture, referenceShown, width, height, letteringAndLabel);
+            const double seconds = traceSeconds + featureSeconds + denoiseSeconds;
             std::printf("%-9s %7d %8.2f dB %9.2f dB %9.1f  (paths %.1f + layers %.1f + filter %.2f)%s\n",
-                        "denoised", sample, psnr(picture, referenceShown, width, height, whole),
-                        psnr(picture, referenceShown, width, height, letteringAndLabel),
-                        traceSeconds + featureSeconds + denoiseSeconds, traceSeconds, featureSeconds,
+                        "denoised", sample, wholeDb, regionDb, seconds, traceSeconds, featureSeconds,
                         denoiseSeconds,
                         options.filters.size() > 1 ? ("  filter " + filterText(options.filters[f])).c_str() : "");
             if (f > 0)
                 continue;
+            point("denoised", sample, seconds, wholeDb, regionDb);
             if (options.pictures)
                 keep(*options.pictures / ("denoised-" + std::to_string(sample)), mean, 1, picture, width, height);
             kept.emplace_back("denoised-" + std::to_string(sample), picture);
         }
         std::fflush(stdout);
     }
+    if (lastDenoised > 0)
+        std::printf("Layers per sample: %.3f s, %.0f %% of a sample's paths (%.3f s)\n", featureSeconds / lastDenoised,
+                    100 * featureSeconds / std::max(1e-9, traceAtLastDenoised), traceAtLastDenoised / lastDenoised);
     if (options.pictures) {
-        // The goal's comparison: raw 256, denoised 32, the reference.
         const auto find = [&](const std::string& name) -> const Bytes* {
             for (const auto& [n, picture] : kept)
                 if (n == name)
                     return &picture;
             return nullptr;
         };
+        // The goal's comparison: raw 256, denoised 16, the reference; and
+        // the weak places at 16 samples, raw and denoised, beside raw 256
+        // and the reference.
+        const Bytes* raw16 = find("raw-16");
         const Bytes* raw256 = find("raw-256");
-        const Bytes* denoised32 = find("denoised-32");
-        if (raw256 && denoised32)
-            writePng(*options.pictures / "raw256-denoised32-reference.png",
-                     sideBySide({raw256, denoised32, &referenceShown}, width, height), width * 3, height);
+        const Bytes* denoised16 = find("denoised-16");
+        if (raw256 && denoised16)
+            writePng(*options.pictures / "raw256-denoised16-reference.png",
+                     sideBySide({raw256, denoised16, &referenceShown}, width, height), width * 3, height);
+        if (raw16 && raw256 && denoised16)
+            for (const Crop& crop : crops) {
+                int w = 0, h = 0;
+                const Bytes picture = cropsSideBySide({raw16, denoised16, raw256, &referenceShown}, width, height,
+                                                      crop.box, 3, &w, &h);
+                writePng(*options.pictures / (std::string(crop.name) + "-16.png"), picture, w, h);
+            }
+        std::ofstream(*options.pictures / "quality.tsv") << curve;
     }
-    printCost(denoiser);
+    printCost(denoiser, options.filters.front());
     return 0;
 }
 

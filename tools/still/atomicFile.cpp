@@ -1,9 +1,11 @@
 #include "tools/still/atomicFile.h"
 
 #include "tools/still/errors.h"
+#include "tools/still/imageFiles/sumImage.h"
 #include "tools/still/stopSignals.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -218,18 +220,59 @@ std::filesystem::path keepVisible(const std::filesystem::path& temporary, const 
     return temporary;
 }
 
+// What a name finally refers to must be a regular file, or nothing yet:
+// renaming over a device node, a FIFO or a socket would replace it (a link to
+// /dev/null would take the system's /dev/null away).
+void checkTarget(const std::filesystem::path& file, const std::filesystem::path& target)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::regular:
+        return;
+    case std::filesystem::file_type::directory:
+        fail(target, "it is a folder");
+    case std::filesystem::file_type::none:
+        // Unknown (a folder on the way that cannot be searched, say): the
+        // temporary file's creation gives the system's reason.
+        return;
+    default:
+        fail(target, "it is not a regular file (a device, a FIFO or a socket), so it is not replaced");
+    }
+}
+
+// A write past the file-size limit (ulimit -f) must fail like any other, with
+// EFBIG, rather than end the process by SIGXFSZ with the temporary file left.
+void failWritesPastTheSizeLimit()
+{
+#ifdef SIGXFSZ
+    static const bool ignored = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
+#endif
+}
+
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& target,
                          const std::function<void(const std::filesystem::path&)>& write)
 {
+    failWritesPastTheSizeLimit();
     const std::filesystem::path file = resolveLinks(target);
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) {
-        fail(target, "it is a folder");
-    }
+    checkTarget(file, target);
     TemporaryFile temporary(temporaryBeside(file), target);
-    write(temporary.path());
+    try {
+        write(temporary.path());
+    } catch (const ImageFileError& error) {
+        // The writer names the file it was given; the user knows the target.
+        if (!error.reason().empty()) {
+            fail(target, error.reason());
+        }
+        throw;
+    }
     keepPermissions(file, temporary.path());
     flushToDisk(temporary.path(), target);
     std::string reason;
@@ -245,11 +288,9 @@ void writeFileAtomically(const std::filesystem::path& target,
 
 void checkWritable(const std::filesystem::path& target)
 {
+    failWritesPastTheSizeLimit();
     const std::filesystem::path file = resolveLinks(target);
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) {
-        fail(target, "it is a folder");
-    }
+    checkTarget(file, target);
     TemporaryFile probe(temporaryBeside(file), target);
 }
 

@@ -410,8 +410,10 @@ std::string usageText()
            "--out and --dump-textures the picture is rendered and only the speed is reported.\n"
            "Ctrl+C, SIGTERM or SIGHUP stops at the next tile and writes every sample done\n"
            "(a PNG run also writes FILE.partial.exr for --resume); a second signal stops at\n"
-           "once. Exit status: 0 done, 1 failed (nothing written), 2 bad command line,\n"
-           "128 + N stopped by signal N.\n";
+           "once; after the last sample, the files are finished and the run is done. A\n"
+           "checkpoint that cannot be written is a warning: the run goes on.\n"
+           "Exit status: 0 done, 1 failed (the file that failed is as it was; checkpoints\n"
+           "saved before stay), 2 bad command line, 128 + N stopped by signal N.\n";
 }
 
 } // namespace still

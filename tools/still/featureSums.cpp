@@ -6,7 +6,7 @@ namespace still {
 namespace {
 
 // Where each channel lives in FeatureLayers: which plane, which of its four floats.
-enum class Plane { albedo, normal, moment };
+enum class Plane { albedo, normal, moment, gloss, mixture };
 
 struct FeatureChannel {
     const char* name;
@@ -16,10 +16,25 @@ struct FeatureChannel {
 
 // Sorted by name.
 constexpr FeatureChannel featureChannels[] = {
-    {"albedo.B", Plane::albedo, 2},        {"albedo.G", Plane::albedo, 1},        {"albedo.R", Plane::albedo, 0},
-    {"normal.X", Plane::normal, 0},        {"normal.Y", Plane::normal, 1},        {"normal.Z", Plane::normal, 2},
-    {"rezuro.distance", Plane::albedo, 3}, {"rezuro.moment.B", Plane::moment, 2}, {"rezuro.moment.G", Plane::moment, 1},
-    {"rezuro.moment.R", Plane::moment, 0}, {"rezuro.surfaces", Plane::normal, 3},
+    {"albedo.B", Plane::albedo, 2},
+    {"albedo.G", Plane::albedo, 1},
+    {"albedo.R", Plane::albedo, 0},
+    {"normal.X", Plane::normal, 0},
+    {"normal.Y", Plane::normal, 1},
+    {"normal.Z", Plane::normal, 2},
+    {"rezuro.distance", Plane::albedo, 3},
+    {"rezuro.gloss.B", Plane::gloss, 2},
+    {"rezuro.gloss.G", Plane::gloss, 1},
+    {"rezuro.gloss.R", Plane::gloss, 0},
+    {"rezuro.glossChance", Plane::mixture, 0},
+    {"rezuro.glossMoment", Plane::mixture, 2},
+    {"rezuro.glossy", Plane::gloss, 3},
+    {"rezuro.moment.B", Plane::moment, 2},
+    {"rezuro.moment.G", Plane::moment, 1},
+    {"rezuro.moment.R", Plane::moment, 0},
+    {"rezuro.moment.Y", Plane::mixture, 3},
+    {"rezuro.smoke", Plane::mixture, 1},
+    {"rezuro.surfaces", Plane::normal, 3},
 };
 
 template <typename Layers>
@@ -30,6 +45,10 @@ auto& planeOf(Layers& layers, Plane plane)
         return layers.albedo;
     case Plane::normal:
         return layers.normal;
+    case Plane::gloss:
+        return layers.gloss;
+    case Plane::mixture:
+        return layers.mixture;
     case Plane::moment:
         break;
     }
@@ -79,7 +98,7 @@ denoise::FeatureLayers featureLayersOf(const SumImage& image)
     layers.width = image.width;
     layers.height = image.height;
     const std::size_t pixels = image.pixelCount();
-    for (auto* plane : {&layers.albedo, &layers.normal, &layers.moment}) {
+    for (auto* plane : {&layers.albedo, &layers.normal, &layers.moment, &layers.gloss, &layers.mixture}) {
         plane->assign(pixels * denoise::FeatureLayers::channels, 0.0f);
     }
     for (std::size_t c = 0; c < std::size(featureChannels); ++c) {

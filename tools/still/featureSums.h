@@ -2,7 +2,9 @@
 // know albedo.R/G/B and normal.X/Y/Z; what only rezuro-still reads back (to
 // resume a run with its layers, or to denoise it) sits under "rezuro.", a
 // layer no other program claims: the first hit's distance, the number of
-// samples that found a surface, and the sum of each sample's colour squared.
+// samples that found a surface, the sum of each sample's colour squared, the
+// samples whose path took the first surface's gloss (their colour and how
+// many), the chance of that, and the smoke met on the first segment.
 // Every channel is a sum over the file's samples, as the picture is.
 #pragma once
 
@@ -23,8 +25,7 @@ std::vector<SumPlane> featureSums(const denoise::FeatureLayers& layers);
 // Whether image carries exactly the feature layers.
 bool hasFeatureSums(const SumImage& image);
 
-// The layers of image, which hasFeatureSums; the unused fourth float of the
-// moment is zero.
+// The layers of image, which hasFeatureSums; the unused floats are zero.
 denoise::FeatureLayers featureLayersOf(const SumImage& image);
 
 } // namespace still

@@ -76,6 +76,20 @@ std::string rangesText(std::span<const std::pair<std::int64_t, std::int64_t>> ra
     return text;
 }
 
+void refuseOutputAmongInputs(const std::filesystem::path& out, std::span<const std::filesystem::path> files)
+{
+    for (const auto& file : files) {
+        // The same device and inode (on Windows, volume and file index);
+        // false when either does not exist yet.
+        std::error_code error;
+        if (std::filesystem::equivalent(out, file, error)) {
+            throw StillError("cannot merge into " + out.string() + ": it is " +
+                             (out == file ? std::string("one of the files merged") : "the same file as " + file.string()) +
+                             " (write the merge to a new file)");
+        }
+    }
+}
+
 MergedSum mergeSumFiles(std::span<const std::filesystem::path> files, bool allowGaps)
 {
     if (files.empty()) {

@@ -27,6 +27,11 @@ struct MergedSum {
 // the files do not fit together.
 MergedSum mergeSumFiles(std::span<const std::filesystem::path> files, bool allowGaps);
 
+// Throws an error when out is one of files, by identity rather than by name
+// (through a link, a hard link or another spelling of the path): a merge
+// must never write over a part it reads.
+void refuseOutputAmongInputs(const std::filesystem::path& out, std::span<const std::filesystem::path> files);
+
 // "3-9, 12": sample ranges as people write them.
 std::string rangesText(std::span<const std::pair<std::int64_t, std::int64_t>> ranges);
 

@@ -25,6 +25,7 @@ int runMerge(const MergeOptions& options, RunReport& report)
 {
     // Nothing is lost by stopping a merge at once: its inputs stay.
     endAtOnceOnSignal(report.errorLine("merge stopped by a signal; " + options.out.string() + " is as it was"));
+    refuseOutputAmongInputs(options.out, options.inputs);
     checkWritable(options.out);
     report.mergeStarted();
     const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);

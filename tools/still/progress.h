@@ -58,6 +58,9 @@ public:
     void sampleDone(std::int64_t samplesDone, double seconds) override;
     // Ends the bar's line.
     void ended(const RenderOutcome&) override { finish(); }
+    // Ends the bar's line, so that the warning that follows has a line of
+    // its own; the next tile draws the bar again.
+    void checkpointFailed(const std::filesystem::path&, const std::string&) override { finish(); }
     void finish();
 
 private:

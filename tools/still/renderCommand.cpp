@@ -8,6 +8,7 @@
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/atomicFile.h"
+#include "tools/still/errors.h"
 #include "tools/still/glContext.h"
 #include "tools/still/previewFile.h"
 #include "tools/still/progress.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace still {
@@ -83,11 +85,7 @@ public:
     {
         // Each next one is due that long after this one is written.
         if (checkpointDue_) {
-            writeCheckpoint(plan_, sum);
-            lastCheckpoint_ = secondsNow();
-            for (RenderListener* listener : listeners_) {
-                listener->checkpointWritten(*plan_.checkpointFile, sum);
-            }
+            saveCheckpoint(sum);
         }
         if (previewDue_) {
             // A preview that cannot be written costs the render nothing.
@@ -97,9 +95,47 @@ public:
                     listener->previewWritten(*plan_.previewFile, sum);
                 }
             } catch (const std::exception& error) {
-                sayWarning(std::string("no preview: ") + error.what());
+                sayWarning(std::string("preview not written: ") + error.what() + "; rendering goes on");
             }
             lastPreview_ = secondsNow();
+        }
+    }
+
+    void saveCheckpoint(const SumImage& sum)
+    {
+        // A checkpoint that cannot be written (a full disk) leaves the last
+        // one in place; the run goes on and tries again at the next.
+        std::string failure;
+        try {
+            writeCheckpoint(plan_, sum);
+        } catch (const StillError& error) {
+            failure = error.what();
+        } catch (const ImageFileError& error) {
+            failure = error.what();
+        }
+        lastCheckpoint_ = secondsNow();
+        if (!failure.empty()) {
+            ++checkpointsFailed_;
+            lastFailure_ = failure;
+            for (RenderListener* listener : listeners_) {
+                listener->checkpointFailed(*plan_.checkpointFile, failure);
+            }
+            sayWarning("checkpoint not saved: " + failure + "; rendering goes on");
+            return;
+        }
+        ++checkpointsWritten_;
+        for (RenderListener* listener : listeners_) {
+            listener->checkpointWritten(*plan_.checkpointFile, sum);
+        }
+    }
+
+    // Repeats, at the end, what the warnings said during the run.
+    void reportFailedCheckpoints() const
+    {
+        if (checkpointsFailed_ > 0) {
+            sayWarning(std::to_string(checkpointsFailed_) + " of " +
+                     std::to_string(checkpointsFailed_ + checkpointsWritten_) +
+                     " checkpoints could not be saved, the last: " + lastFailure_);
         }
     }
 
@@ -131,6 +167,9 @@ private:
     bool stopAnnounced_ = false;
     bool checkpointDue_ = false;
     bool previewDue_ = false;
+    int checkpointsWritten_ = 0;
+    int checkpointsFailed_ = 0;
+    std::string lastFailure_;
     double lastCheckpoint_ = 0.0;
     double lastPreview_ = 0.0;
     Clock::time_point askedAt_;
@@ -245,21 +284,34 @@ int runRender(const RenderOptions& options, RunReport& report)
     const RenderOutcome outcome = renderer.render(plan, run);
     run.ended(outcome);
 
-    // A stopped run has not reached the samples asked for; its picture is
-    // written as rendered, its sum kept for --resume.
-    const bool denoising = plan.denoise && outcome.end != RenderEnd::stopped && outcome.sum.sampleCount > 0;
+    // A stopped run's picture is denoised too, from the samples it has (its
+    // sum is kept for --resume as rendered).
+    const bool denoising = plan.denoise && outcome.sum.sampleCount > 0;
     double denoiseSeconds = 0.0;
     const SumImage mean =
         denoising ? denoisedPicture(outcome.sum, renderer.featureLayers(), denoiseSeconds) : SumImage{};
     auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
     // A preview beside the result shows the whole of it at the end.
     if (plan.previewFile && plan.previewFile != plan.out && !written.empty()) {
-        writePreview(plan, outcome.sum);
-        written.push_back(*plan.previewFile);
+        try {
+            writePreview(plan, outcome.sum);
+            written.push_back(*plan.previewFile);
+        } catch (const std::exception& error) {
+            sayWarning(std::string("preview not written: ") + error.what());
+        }
     }
     run.filesWritten(written);
     reportRun(plan, outcome, written, denoising ? denoiseSeconds : -1.0);
-    return outcome.end == RenderEnd::stopped ? reportStop(outcome.sum, written) : 0;
+    run.reportFailedCheckpoints();
+    if (outcome.end == RenderEnd::stopped) {
+        return reportStop(outcome.sum, written);
+    }
+    // A signal after the last sample (while denoising or writing) let the
+    // files be finished: the run is done, and says so.
+    if (const int signal = stopSignal(); signal != 0) {
+        sayNotice("signal " + std::to_string(signal) + " came after the last sample; the run is complete");
+    }
+    return 0;
 }
 
 } // namespace still

@@ -3,6 +3,7 @@
 //   started                    once, before the first tile
 //   tileDone ... sampleDone    per sample: after each tile, then once it is whole
 //   checkpointWritten          after some whole samples, when the sum so far was saved
+//     or checkpointFailed      when it could not be (the run goes on; the next one tries again)
 //   previewWritten             likewise, when the picture so far was written (--preview)
 //   stopRequested              once, when a signal asks the run to stop
 //   ended                      once: how the run ended, with everything it rendered
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace still {
@@ -42,6 +44,8 @@ public:
     virtual void tileDone(double /*samplesDone*/, double /*seconds*/) {}
     virtual void sampleDone(std::int64_t /*samplesDone*/, double /*seconds*/) {}
     virtual void checkpointWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
+    // reason: the error, naming the file; the file is as it was.
+    virtual void checkpointFailed(const std::filesystem::path& /*file*/, const std::string& /*reason*/) {}
     virtual void previewWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
     virtual void stopRequested(int /*signal*/) {}
     virtual void ended(const RenderOutcome&) {}

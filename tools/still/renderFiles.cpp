@@ -48,17 +48,19 @@ std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, co
     if (!plan.out || outcome.sum.sampleCount == 0) {
         return written;
     }
+    const bool partialSum = plan.checkpointFile != plan.out;
+    // A stopped run keeps its sum for --resume, written before the picture:
+    // with little room left on the disk, what can be resumed matters more.
+    if (partialSum && outcome.end == RenderEnd::stopped) {
+        writeResult(*plan.checkpointFile, outcome.sum);
+        written.push_back(*plan.checkpointFile);
+    }
     writeResult(*plan.out, picture, plan.pngBits);
-    written.push_back(*plan.out);
-    if (plan.checkpointFile != plan.out) {
-        // A stopped run keeps its sum for --resume; a finished one needs it no more.
-        if (outcome.end == RenderEnd::stopped) {
-            writeResult(*plan.checkpointFile, outcome.sum);
-            written.push_back(*plan.checkpointFile);
-        } else {
-            std::error_code ignored;
-            std::filesystem::remove(*plan.checkpointFile, ignored);
-        }
+    written.insert(written.begin(), *plan.out);
+    // A finished run needs its partial sum no more.
+    if (partialSum && outcome.end != RenderEnd::stopped) {
+        std::error_code ignored;
+        std::filesystem::remove(*plan.checkpointFile, ignored);
     }
     return written;
 }

@@ -21,8 +21,9 @@ void writeCheckpoint(const RenderPlan& plan, const SumImage& sum);
 
 // Writes the result, `picture` (the outcome's sum, or its denoised mean),
 // and keeps the partial sum beside a PNG when the run was stopped (for
-// --resume) or removes it when the run is over; the files written, none
-// when there is no --out or no complete sample.
+// --resume; written first) or removes it when the run is over; the files
+// written, the result first, none when there is no --out or no complete
+// sample.
 std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, const RenderOutcome& outcome,
                                                       const SumImage& picture);
 

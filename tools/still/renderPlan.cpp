@@ -6,6 +6,7 @@
 #include "tools/still/resultFiles.h"
 
 #include <string>
+#include <system_error>
 
 namespace still {
 namespace {
@@ -81,6 +82,21 @@ bool drawsFeatures(const RenderOptions& options, const RenderPlan& plan)
     return plan.out && fileKindOf(*plan.out) == FileKind::exr;
 }
 
+// A resumed file keeps what it holds unless another file is asked for:
+// --no-layers must not rewrite it in place without its feature layers.
+void checkLayersKept(const RenderOptions& options, const RenderPlan& plan)
+{
+    if (!plan.resumed || plan.resumed->layers.empty() || plan.features || !plan.checkpointFile) {
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(*plan.checkpointFile, *options.resume, error)) {
+        throw UsageError("--no-layers would rewrite " + options.resume->string() +
+                         " without the feature layers it holds; resume it without --no-layers, or give "
+                         "--out NEW.exr for a sum without them");
+    }
+}
+
 } // namespace
 
 RenderPlan planRender(const RenderOptions& options)
@@ -107,6 +123,7 @@ RenderPlan planRender(const RenderOptions& options)
         plan.checkpointFile = fileKindOf(*plan.out) == FileKind::exr ? *plan.out : partialSumFileFor(*plan.out);
         plan.checkpointSeconds = options.checkpointMinutes * 60.0;
     }
+    checkLayersKept(options, plan);
     plan.dumpOnly = plan.dumpTextures && !plan.out;
     if (options.previewSeconds > 0.0) {
         if (!plan.out) {

@@ -1,18 +1,27 @@
 #include "tools/still/imageFiles/exrFile.h"
 
+#include "tools/still/imageFiles/exrHeaderBytes.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
+#include <ImfStdIO.h>
 #include <ImfStringAttribute.h>
 #include <ImfVecAttribute.h>
 
 #include "version/version.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -44,6 +53,88 @@ Imf::Slice floatSlice(const float* first, std::size_t stride, int width, const I
     throw ImageFileError(file.string() + " is not a sum written by rezuro-still: " + why);
 }
 
+// The file OpenEXR writes into, keeping the first error the system reports:
+// OpenEXR writes the table of line offsets from its destructor, where it
+// swallows every failure, so a full disk would otherwise go unnoticed there.
+class CheckedOutput : public Imf::OStream {
+public:
+    explicit CheckedOutput(const std::filesystem::path& file)
+        : Imf::OStream(file.string().c_str()), stream_(std::fopen(file.string().c_str(), "wb"))
+    {
+        if (stream_ == nullptr) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+    }
+    ~CheckedOutput() override
+    {
+        if (stream_ != nullptr) {
+            std::fclose(stream_);
+        }
+    }
+
+    void write(const char c[], int n) override
+    {
+        check();
+        errno = 0;
+        if (std::fwrite(c, 1, static_cast<std::size_t>(n), stream_) != static_cast<std::size_t>(n)) {
+            failed();
+        }
+        position_ += static_cast<std::uint64_t>(n);
+    }
+    std::uint64_t tellp() override { return position_; }
+    void seekp(std::uint64_t position) override
+    {
+        check();
+        errno = 0;
+#ifdef _WIN32
+        const bool moved = _fseeki64(stream_, static_cast<__int64>(position), SEEK_SET) == 0;
+#else
+        const bool moved = fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0;
+#endif
+        if (!moved) {
+            failed();
+        }
+        position_ = position;
+    }
+
+    // Flushes and closes; the system's first error, or 0.
+    int close()
+    {
+        if (stream_ != nullptr) {
+            errno = 0;
+            const bool flushed = std::fflush(stream_) == 0;
+            if (!flushed && error_ == 0) {
+                error_ = errno != 0 ? errno : EIO;
+            }
+            errno = 0;
+            const bool closed = std::fclose(stream_) == 0;
+            if (!closed && error_ == 0) {
+                error_ = errno != 0 ? errno : EIO;
+            }
+            stream_ = nullptr;
+        }
+        return error_;
+    }
+    int error() const { return error_; }
+
+private:
+    void check() const
+    {
+        if (error_ != 0) {
+            throw std::system_error(error_, std::generic_category());
+        }
+    }
+    [[noreturn]] void failed()
+    {
+        error_ = errno != 0 ? errno : EIO;
+        throw std::system_error(error_, std::generic_category());
+    }
+
+    std::FILE* stream_;
+    std::uint64_t position_ = 0;
+    int error_ = 0;
+};
+
 } // namespace
 
 void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCompression compression)
@@ -54,8 +145,13 @@ void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCo
         fits = fits && isLayered(layer.name) && layer.values.size() == image.pixelCount();
     }
     if (!fits) {
-        throw ImageFileError("cannot write " + file.string() + ": the sum's planes do not match its size");
+        throw cannotWrite(file.string(), "the sum's planes do not match its size");
     }
+    CheckedOutput stream(file);
+    if (stream.error() != 0) {
+        throw cannotWrite(file.string(), std::strerror(stream.error()));
+    }
+    std::string reason;
     try {
         Imf::Header header(image.width, image.height);
         header.compression() = compression == ExrCompression::zip ? Imf::ZIP_COMPRESSION : Imf::NO_COMPRESSION;
@@ -74,15 +170,66 @@ void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCo
             header.channels().insert(layer.name, Imf::Channel(Imf::FLOAT));
             frame.insert(layer.name, floatSlice(layer.values.data(), 1, image.width, window));
         }
-        Imf::OutputFile out(file.string().c_str(), header);
+        Imf::OutputFile out(stream, header);
         out.setFrameBuffer(frame);
         out.writePixels(image.height);
     } catch (const std::exception& error) {
-        throw ImageFileError("cannot write " + file.string() + ": " + error.what());
+        reason = error.what();
+    }
+    // The system's reason first: OpenEXR words it its own way, or not at all.
+    if (const int error = stream.close(); error != 0) {
+        reason = std::strerror(error);
+    }
+    if (!reason.empty()) {
+        throw cannotWrite(file.string(), reason);
     }
 }
 
-SumHeader readSumHeader(const std::filesystem::path& file)
+namespace {
+
+// The largest side rezuro-still renders; a file declaring more is not its sum.
+constexpr std::int64_t largestSide = largestSumSide;
+
+// A file holds at most this many bytes of pixels per byte of its length:
+// stored plainly, one; run-length encoded, 64; through zlib (ZIP, PXR24,
+// DWA) deflate reaches 1032 at most and PIZ less, so 2048 leaves room.
+std::uint64_t mostPixelBytesPerByte(Imf::Compression compression)
+{
+    switch (compression) {
+    case Imf::NO_COMPRESSION:
+        return 1;
+    case Imf::RLE_COMPRESSION:
+        return 64;
+    default:
+        return 2048;
+    }
+}
+
+std::string sizeText(std::int64_t width, std::int64_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// An open sum file whose header passed every check: the size within the
+// renderer's limits, no more pixels than the file's length can hold, R, G,
+// B, and our attributes. What it holds cannot change under the reader: the
+// header is read once, the pixels from the same open file.
+class SumFile {
+public:
+    explicit SumFile(const std::filesystem::path& file);
+    const SumHeader& sum() const { return sum_; }
+    Imf::InputFile& input() { return *input_; }
+
+private:
+    void checkHeader(const std::filesystem::path& file, const Imf::Header& header, std::uint64_t length);
+
+    std::ifstream bytes_;
+    std::optional<Imf::StdIFStream> stream_;
+    std::optional<Imf::InputFile> input_;
+    SumHeader sum_;
+};
+
+SumFile::SumFile(const std::filesystem::path& file)
 {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
@@ -92,85 +239,109 @@ SumHeader readSumHeader(const std::filesystem::path& file)
     if (!std::filesystem::is_regular_file(status)) {
         throw ImageFileError("cannot read " + file.string() + ": it is not a regular file");
     }
-    SumHeader sum;
+    errno = 0;
+    bytes_.open(file, std::ios::binary);
+    if (!bytes_) {
+        throw ImageFileError("cannot read " + file.string() + ": " +
+                             (errno != 0 ? std::strerror(errno) : "it cannot be opened"));
+    }
     try {
-        // Opening reads the header only; a file of another kind fails on its
-        // first bytes.
-        Imf::InputFile in(file.string().c_str());
-        const Imf::Header& header = in.header();
-        const Imath::Box2i window = header.dataWindow();
-        sum.width = window.max.x - window.min.x + 1;
-        sum.height = window.max.y - window.min.y + 1;
-        for (const char* channel : pictureChannels) {
-            if (header.channels().findChannel(channel) == nullptr) {
-                notOurs(file, std::string("it has no ") + channel + " channel");
-            }
+        bytes_.seekg(0, std::ios::end);
+        const auto length = static_cast<std::uint64_t>(bytes_.tellg());
+        bytes_.seekg(0);
+        const ExrHeaderBytes stored = checkExrHeaderBytes(bytes_, length);
+        if (!stored.problem.empty()) {
+            notOurs(file, stored.problem);
         }
-        for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
-            if (isLayered(channel.name())) {
-                sum.layers.emplace_back(channel.name());
-            }
-        }
-        std::sort(sum.layers.begin(), sum.layers.end());
-        const auto* range = header.findTypedAttribute<Imf::V2iAttribute>(rangeName);
-        const auto* count = header.findTypedAttribute<Imf::IntAttribute>(countName);
-        if (range == nullptr || count == nullptr) {
-            notOurs(file, "it lacks the " + rangeName + " or " + countName + " attribute");
-        }
-        sum.firstSample = range->value().x;
-        sum.lastSample = range->value().y;
-        sum.sampleCount = count->value();
-        if (const auto* version = header.findTypedAttribute<Imf::StringAttribute>(versionName)) {
-            sum.version = version->value();
-        }
-        if (const auto* commit = header.findTypedAttribute<Imf::StringAttribute>(commitName)) {
-            sum.commit = commit->value();
-        }
+        int version = stored.version;
+        bytes_.clear();
+        bytes_.seekg(8);
+        stream_.emplace(bytes_, file.string().c_str());
+        Imf::Header header;
+        header.readFrom(*stream_, version);
+        checkHeader(file, header, length);
+        // Only now may OpenEXR size its buffers by the header.
+        bytes_.clear();
+        stream_->seekg(0);
+        input_.emplace(*stream_);
     } catch (const ImageFileError&) {
         throw;
-    } catch (const std::exception& error) {
-        notOurs(file, error.what());
+    } catch (const std::exception& failure) {
+        notOurs(file, failure.what());
     }
-    // Beyond what any GPU renders; a damaged header must not ask for
-    // terabytes of memory.
-    constexpr int largestSide = 1 << 16;
-    if (sum.width < 1 || sum.height < 1 || sum.width > largestSide || sum.height > largestSide) {
-        notOurs(file, "its size " + std::to_string(sum.width) + "x" + std::to_string(sum.height) +
-                          " is not one rezuro-still renders");
-    }
-    if (sum.firstSample < 1 || sum.lastSample < sum.firstSample || sum.sampleCount < 1 ||
-        sum.sampleCount > sum.lastSample - sum.firstSample + 1) {
-        notOurs(file, "its sample range " + std::to_string(sum.firstSample) + "-" + std::to_string(sum.lastSample) +
-                          " and count " + std::to_string(sum.sampleCount) + " do not fit together");
-    }
-    return sum;
 }
 
-SumImage emptySumLike(const SumHeader& header)
+void SumFile::checkHeader(const std::filesystem::path& file, const Imf::Header& header, std::uint64_t length)
 {
-    SumImage sum;
-    sum.width = header.width;
-    sum.height = header.height;
-    sum.rgb.assign(sum.pixelCount() * 3, 0.0f);
-    for (const std::string& name : header.layers) {
-        sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.0f)});
+    const Imath::Box2i window = header.dataWindow();
+    const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
+    const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
+    if (width < 1 || height < 1 || width > largestSide || height > largestSide) {
+        notOurs(file, "its size " + sizeText(width, height) + " is not one rezuro-still renders (1 to " +
+                          std::to_string(largestSide) + " a side)");
     }
-    return sum;
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    std::uint64_t stored = 0;
+    std::size_t channels = 0;
+    for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
+        const std::uint64_t bytes = channel.channel().type == Imf::HALF ? 2 : 4;
+        const auto sampling = static_cast<std::uint64_t>(std::max(1, channel.channel().xSampling)) *
+                              static_cast<std::uint64_t>(std::max(1, channel.channel().ySampling));
+        stored += pixels * bytes / sampling;
+        ++channels;
+    }
+    if (stored / mostPixelBytesPerByte(header.compression()) > length) {
+        notOurs(file, "it declares " + sizeText(width, height) + " pixels of " + std::to_string(channels) +
+                          " channels, more than its " + std::to_string(length) + " bytes can hold");
+    }
+    sum_.width = static_cast<int>(width);
+    sum_.height = static_cast<int>(height);
+    for (const char* channel : pictureChannels) {
+        if (header.channels().findChannel(channel) == nullptr) {
+            notOurs(file, std::string("it has no ") + channel + " channel");
+        }
+    }
+    for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
+        if (isLayered(channel.name())) {
+            sum_.layers.emplace_back(channel.name());
+        }
+    }
+    std::sort(sum_.layers.begin(), sum_.layers.end());
+    const auto* range = header.findTypedAttribute<Imf::V2iAttribute>(rangeName);
+    const auto* count = header.findTypedAttribute<Imf::IntAttribute>(countName);
+    if (range == nullptr || count == nullptr) {
+        notOurs(file, "it lacks the " + rangeName + " or " + countName + " attribute");
+    }
+    sum_.firstSample = range->value().x;
+    sum_.lastSample = range->value().y;
+    sum_.sampleCount = count->value();
+    if (const auto* version = header.findTypedAttribute<Imf::StringAttribute>(versionName)) {
+        sum_.version = version->value();
+    }
+    if (const auto* commit = header.findTypedAttribute<Imf::StringAttribute>(commitName)) {
+        sum_.commit = commit->value();
+    }
+    if (sum_.firstSample < 1 || sum_.lastSample < sum_.firstSample || sum_.sampleCount < 1 ||
+        sum_.sampleCount > sum_.lastSample - sum_.firstSample + 1) {
+        notOurs(file, "its sample range " + std::to_string(sum_.firstSample) + "-" +
+                          std::to_string(sum_.lastSample) + " and count " + std::to_string(sum_.sampleCount) +
+                          " do not fit together");
+    }
 }
-
-namespace {
 
 // The pixels of file, whose header is header, as float planes of sum's shape:
 // one file's pixels, whatever type they are stored as.
 void readPixels(const std::filesystem::path& file, const SumHeader& header, std::vector<float>& rgb,
                 std::vector<std::vector<float>>& layers)
 {
+    SumFile opened(file);
+    const SumHeader& now = opened.sum();
+    if (now.width != header.width || now.height != header.height || now.layers != header.layers) {
+        throw ImageFileError(file.string() + " changed while it was read");
+    }
     try {
-        Imf::InputFile in(file.string().c_str());
+        Imf::InputFile& in = opened.input();
         const Imath::Box2i window = in.header().dataWindow();
-        if (window.max.x - window.min.x + 1 != header.width || window.max.y - window.min.y + 1 != header.height) {
-            throw ImageFileError(file.string() + " changed while it was read");
-        }
         const std::size_t pixels = static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height);
         rgb.assign(pixels * 3, 0.0f);
         layers.assign(header.layers.size(), std::vector<float>(pixels, 0.0f));
@@ -183,14 +354,26 @@ void readPixels(const std::filesystem::path& file, const SumHeader& header, std:
         }
         in.setFrameBuffer(frame);
         in.readPixels(window.min.y, window.max.y);
-    } catch (const ImageFileError&) {
-        throw;
     } catch (const std::exception& error) {
         throw ImageFileError("cannot read " + file.string() + ": " + error.what());
     }
 }
 
 } // namespace
+
+SumHeader readSumHeader(const std::filesystem::path& file) { return SumFile(file).sum(); }
+
+SumImage emptySumLike(const SumHeader& header)
+{
+    SumImage sum;
+    sum.width = header.width;
+    sum.height = header.height;
+    sum.rgb.assign(sum.pixelCount() * 3, 0.0f);
+    for (const std::string& name : header.layers) {
+        sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.0f)});
+    }
+    return sum;
+}
 
 void addSumPixels(const std::filesystem::path& file, const SumHeader& header, SumImage& sum)
 {

@@ -18,6 +18,13 @@ struct ErrorText {
     char text[256] = "";
 };
 
+// Where libpng's bytes go: the stream, and the system's error when a write
+// fails (libpng itself says only "Write Error").
+struct Sink {
+    std::FILE* stream = nullptr;
+    int error = 0;
+};
+
 void onPngError(png_structp png, png_const_charp message)
 {
     auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
@@ -27,10 +34,30 @@ void onPngError(png_structp png, png_const_charp message)
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+void writeToSink(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, sink->stream) != length) {
+        sink->error = errno != 0 ? errno : EIO;
+        png_error(png, "Write Error");
+    }
+}
+
+void flushSink(png_structp png)
+{
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fflush(sink->stream) != 0) {
+        sink->error = errno != 0 ? errno : EIO;
+        png_error(png, "Write Error");
+    }
+}
+
 // libpng reports errors by longjmp, so nothing in this frame may need a
-// destructor; the caller owns the rows and the stream. Returns an empty string
+// destructor; the caller owns the rows and the sink. Returns an empty string
 // when the picture is written, otherwise libpng's reason.
-std::string writeWithLibpng(std::FILE* stream, int width, int height, int bitDepth, png_bytepp rows)
+std::string writeWithLibpng(Sink& sink, int width, int height, int bitDepth, png_bytepp rows)
 {
     ErrorText error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
@@ -46,7 +73,7 @@ std::string writeWithLibpng(std::FILE* stream, int width, int height, int bitDep
         png_destroy_write_struct(&png, &info);
         return error.text;
     }
-    png_init_io(png, stream);
+    png_set_write_fn(png, &sink, writeToSink, flushSink);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -70,7 +97,7 @@ void writeRgb(const std::filesystem::path& file, int width, int height, std::spa
 {
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 3;
     if (width < 1 || height < 1 || rgb.size() != rowSamples * static_cast<std::size_t>(height)) {
-        throw ImageFileError("cannot write " + file.string() + ": the picture's size does not match its pixels");
+        throw cannotWrite(file.string(), "the picture's size does not match its pixels");
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
@@ -79,21 +106,30 @@ void writeRgb(const std::filesystem::path& file, int width, int height, std::spa
             reinterpret_cast<png_bytep>(const_cast<Sample*>(rgb.data() + rowSamples * static_cast<std::size_t>(y)));
     }
     errno = 0;
-    std::FILE* stream = std::fopen(file.string().c_str(), "wb");
-    if (stream == nullptr) {
-        throw ImageFileError("cannot write " + file.string() + ": " + std::strerror(errno));
+    Sink sink;
+    sink.stream = std::fopen(file.string().c_str(), "wb");
+    if (sink.stream == nullptr) {
+        throw cannotWrite(file.string(), std::strerror(errno));
     }
-    std::string reason = writeWithLibpng(stream, width, height, static_cast<int>(sizeof(Sample) * 8), rows.data());
-    const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
-    const int flushError = errno;
-    if (std::fclose(stream) != 0 && reason.empty() && flushed) {
-        reason = std::strerror(errno);
+    std::string reason = writeWithLibpng(sink, width, height, static_cast<int>(sizeof(Sample) * 8), rows.data());
+    if (sink.error != 0) {
+        reason = std::strerror(sink.error);
     }
+    // What stdio still holds reaches the file here, and may not fit.
+    errno = 0;
+    const bool flushed = std::fflush(sink.stream) == 0 && !std::ferror(sink.stream);
+    const int flushError = errno != 0 ? errno : EIO;
+    errno = 0;
+    const bool closed = std::fclose(sink.stream) == 0;
+    const int closeError = errno != 0 ? errno : EIO;
     if (reason.empty() && !flushed) {
         reason = std::strerror(flushError);
     }
+    if (reason.empty() && !closed) {
+        reason = std::strerror(closeError);
+    }
     if (!reason.empty()) {
-        throw ImageFileError("cannot write " + file.string() + ": " + reason);
+        throw cannotWrite(file.string(), reason);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace still {
@@ -14,6 +15,9 @@ struct SumPlane {
     std::string name;
     std::vector<float> values;
 };
+
+// The largest side of a picture rezuro-still renders, and so of a sum it reads.
+inline constexpr int largestSumSide = 16384;
 
 struct SumImage {
     int width = 0;
@@ -35,7 +39,25 @@ struct SumImage {
 class ImageFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ImageFileError(const std::string& message, std::string reason)
+        : std::runtime_error(message), reason_(std::move(reason))
+    {
+    }
+
+    // Why, without the file's name (such as the system's "No space left on
+    // device"), so that a caller writing under a temporary name can name the
+    // file the user asked for; empty when the message is all there is.
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
+
+// "cannot write FILE: reason", with the reason kept apart.
+inline ImageFileError cannotWrite(const std::string& file, const std::string& reason)
+{
+    return ImageFileError("cannot write " + file + ": " + reason, reason);
+}
 
 // The picture as the present pass shows it: sum / count, raised to 1/2.2,
 // clamped to 0..1, rounded to 8 bits; red, green, blue, top row first.
