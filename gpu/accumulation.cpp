@@ -1,7 +1,7 @@
 #include "gpu/accumulation.h"
 
 #include "gpu/framePasses.h"
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "gpu/framePasses.h"
 
 #include "gpu/accumulation.h"
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "host/config.h"
 

@@ -1,7 +1,7 @@
 #include "gpu/renderResources.h"
 
 #include "gpu/accumulation.h"
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/shaderProgram.h"
 #include "host/config.h"
 #include "shaders/shaderSources.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 
 GLuint buildProgram(const char* const* source)
 {

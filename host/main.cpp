@@ -1,6 +1,7 @@
 // The program's entry. With no arguments it runs (rezuroMain), reading no
 // command line, environment or files. `--help` and `--version` are answered
 // without opening anything; any other argument is refused.
+#include "host/displayAdvice.h"
 #include "host/runLoop.h"
 #include "version/version.h"
 
@@ -36,8 +37,11 @@ static const char helpText[] =
 
 int main(int argc, char** argv)
 {
-    if (argc <= 1)
-        return rezuroMain();
+    if (argc <= 1) {
+        const int exitCode = rezuroMain();
+        adviseWhenNoDisplay();
+        return exitCode;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(helpText, stdout);
         return 0;

@@ -8,7 +8,7 @@
 #   e.g. --rounds 5 --samples 8, or --no-full-size for a quick look
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j 2 --target rezuro-sample-benchmark > /dev/null
 export SDL_VIDEODRIVER=offscreen MESA_GL_VERSION_OVERRIDE=4.6COMPAT MESA_GLSL_VERSION_OVERRIDE=460
 export MESA_SHADER_CACHE_DISABLE=true

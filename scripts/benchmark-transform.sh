@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repetitions=${1:-5}
-[[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j 2 --target rezuro-texture-benchmark > /dev/null
 exec build/tools/textureBenchmark/rezuro-texture-benchmark --benchmark_filter='istance|ineByLine' \
     --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true

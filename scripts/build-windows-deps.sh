@@ -15,6 +15,9 @@
 # nothing and needs no network. The last line of the output is the prefix to
 # hand to CMake (as CMAKE_FIND_ROOT_PATH).
 #
+# Each library's licence notices (its LICENSE or COPYING files and the Debian
+# copyright file) are kept in the prefix's share/licenses/, for the zip.
+#
 # Usage: scripts/build-windows-deps.sh
 # Environment: JOBS (default 2),
 #              REZURO_WINDOWS_DEPS_CACHE (default ${XDG_CACHE_HOME:-~/.cache}/rezuro/windows-deps).
@@ -165,6 +168,18 @@ fetch() {
     fail "apt-get source $s: no served version could be fetched"
 }
 
+# The licence notices of the source just fetched, into the prefix's
+# share/licenses/NAME: the zip of the Windows programs, which link these
+# libraries in, carries them.
+keep_notices() { # name
+    local to=$staging/share/licenses/$1 f
+    mkdir -p "$to"
+    for f in "$src"/LICENSE* "$src"/COPYING* "$src"/debian/copyright; do
+        [[ -f "$f" ]] && cp "$f" "$to/"
+    done
+    [[ -n "$(ls -A "$to")" ]] || fail "no licence notice found in the $1 source"
+}
+
 cmake_build() { # name, source folder, CMake options...
     local name=$1 src=$2; shift 2
     local b=$work/build/$name
@@ -189,6 +204,7 @@ step() { # name, function...
 build_zlib() {
     local b=$work/build/zlib
     fetch zlib
+    keep_notices zlib
     # zlib's build always adds a DLL; build and install only its static library.
     cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         >"$b.log" 2>&1 || { tail -n 40 "$b.log" >&2; fail "configure zlib (log: $b.log)"; }
@@ -199,17 +215,20 @@ build_zlib() {
 
 build_libpng() {
     fetch libpng1.6
+    keep_notices libpng
     cmake_build libpng "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
         -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
 }
 
 build_imath() {
     fetch imath
+    keep_notices imath
     cmake_build imath "$src" -DPYTHON=OFF -DIMATH_INSTALL_PKG_CONFIG=OFF
 }
 
 build_openexr() {
     fetch openexr
+    keep_notices openexr
     cmake_build openexr "$src" -DOPENEXR_BUILD_TOOLS=OFF -DOPENEXR_INSTALL_TOOLS=OFF \
         -DOPENEXR_INSTALL_EXAMPLES=OFF -DOPENEXR_INSTALL_PKG_CONFIG=OFF -DOPENEXR_FORCE_INTERNAL_IMATH=OFF \
         -DOPENEXR_ENABLE_THREADING=ON

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows console programs (rezuro.exe and, when the tree has
 # them, rezuro-still.exe and the Wine checks' rezuro-texture-dump.exe) with
-# MinGW-w64 into build-win, then checks that each
-# .exe is a console program that needs no DLL beyond the system's own.
+# MinGW-w64 into build-win, checks that each .exe is a console program that
+# needs no DLL beyond the system's own, and packs the programs with a README
+# and the linked libraries' notices into build-win/rezuro-VERSION-windows-x64.zip
+# (cpack -G ZIP).
 # The tools' image libraries (zlib, libpng, OpenEXR) come from
 # scripts/build-windows-deps.sh, built once and cached.
 # Usage: scripts/build-windows.sh [build dir]      (default: <repo>/build-win)
@@ -40,7 +42,8 @@ timeout 300 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_FIND_ROOT_PATH="$deps" \
     -U 'ZLIB_*' -U 'PNG_*' -U Imath_DIR -U OpenEXR_DIR \
     -DCMAKE_BUILD_TYPE="$build_type" \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=OFF -DREZURO_TOOLS="${REZURO_TOOLS:-ON}" >"$build/configure.log" 2>&1 \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=OFF -DREZURO_TOOLS="${REZURO_TOOLS:-ON}" \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >"$build/configure.log" 2>&1 \
     || { tail -n 40 "$build/configure.log"; fail "cmake configure (log: $build/configure.log)"; }
 
 # rezuro-still comes with the tools, rezuro-texture-dump with the Wine checks;
@@ -73,4 +76,13 @@ for t in "${targets[@]}"; do
     dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr '\n' ' ')
     echo "PASS: windows build: ${exe#$root/} ($(stat -c %s "$exe") bytes; imports: $dlls)"
 done
-exit $status
+((status == 0)) || exit $status
+
+# The zip: what the install rules place (the programs, README.txt, licenses/),
+# from the programs just built.
+rm -f "$build"/rezuro-*-windows-x64.zip
+(cd "$build" && timeout 300 cpack -G ZIP >"$build/cpack.log" 2>&1) \
+    || { tail -n 20 "$build/cpack.log"; fail "cpack -G ZIP (log: $build/cpack.log)"; }
+zip=$(ls "$build"/rezuro-*-windows-x64.zip 2>/dev/null | head -n 1)
+[[ -n "$zip" ]] || fail "cpack made no zip"
+echo "PASS: windows build: ${zip#$root/} ($(stat -c %s "$zip") bytes): $(cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | tr '\n' ' ')"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Runs the Windows build under Wine on a virtual 1920x1080x24 X display and
-# checks what a Windows user would see, in this order:
+# Runs the Windows programs under Wine on a virtual 1920x1080x24 X display,
+# as a Windows user gets them: from the zip that scripts/build-windows.sh
+# makes (cpack -G ZIP), unpacked. It checks, in this order:
+#   - the zip: both programs, README.txt and the libraries' notices, and
+#     each program's --version;
 #   - rezuro-still.exe (when built): a small PNG, compared with the Linux
 #     build's picture of the same size and samples;
 #   - the label and lettering bitmaps as Wine's GDI paints them, next to our
@@ -18,7 +21,7 @@
 #   REZURO_LINUX_BUILD   Linux build with tools/still/rezuro-still (default <repo>/build)
 #   REZURO_WINEPREFIX    Wine prefix, kept between runs (default <build>/wineprefix)
 #   REZURO_WINE_BUDGET   seconds for the whole script (default 720)
-#   REZURO_WINE_CASES    which checks, in order (default "still textures nomode altf4 escape")
+#   REZURO_WINE_CASES    which checks, in order (default "zip still textures nomode altf4 escape")
 #   REZURO_SKIP_DEPS=1   do not install missing packages
 # Pictures and logs are left in <build>/wine-check. Exits non-zero on any FAIL.
 set -uo pipefail
@@ -29,8 +32,10 @@ linux_build=${REZURO_LINUX_BUILD:-$root/build}
 prefix=${REZURO_WINEPREFIX:-$build/wineprefix}
 budget=${REZURO_WINE_BUDGET:-720}
 work=$build/wine-check
-exe=$build/host/rezuro.exe
-still_exe=$build/tools/still/rezuro-still.exe
+# Set to the unpacked zip's programs by unpack_zip.
+exe=""
+still_exe=""
+unpacked=""
 title='rezuro by Vosk'
 
 failures=0
@@ -88,9 +93,8 @@ setup() {
     for t in "${need[@]}"; do
         command -v "$t" >/dev/null || { echo "FAIL: wine: $t is not installed"; exit 1; }
     done
-    [[ -f "$exe" ]] || { echo "FAIL: wine: $exe not built (run scripts/build-windows.sh)"; exit 1; }
-
     rm -rf "$work" && mkdir -p "$work"
+    unpack_zip
 
     export WINEPREFIX=$prefix
     export WINEDEBUG=-all
@@ -117,6 +121,22 @@ setup() {
         fi
         echo "Created the Wine prefix in $((SECONDS - t0)) s"
     fi
+}
+
+# The newest zip in the build folder, unpacked into $work/unpacked; the
+# programs are run from there.
+unpack_zip() {
+    local zip
+    zip=$(ls -t "$build"/rezuro-*-windows-x64.zip 2>/dev/null | head -n 1)
+    [[ -n "$zip" ]] || { echo "FAIL: wine: no rezuro-*-windows-x64.zip in $build (scripts/build-windows.sh makes it)"; exit 1; }
+    mkdir -p "$work/unpacked"
+    (cd "$work/unpacked" && cmake -E tar xf "$zip") || { echo "FAIL: wine: could not unpack $zip"; exit 1; }
+    unpacked=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    [[ -n "$unpacked" ]] || { echo "FAIL: wine: $zip holds no folder"; exit 1; }
+    exe=$unpacked/rezuro.exe
+    still_exe=$unpacked/rezuro-still.exe
+    [[ -f "$exe" ]] || { echo "FAIL: wine: $zip holds no rezuro.exe"; exit 1; }
+    echo "Programs from $(basename "$zip"), unpacked in $unpacked"
 }
 
 # --- helpers for one run of the program -------------------------------------
@@ -315,6 +335,33 @@ case_escape() {
     note "$name took $((SECONDS - t)) s"
 }
 
+# --- case 0: the zip ---------------------------------------------------------
+# What a Windows user unpacks: the programs, the README, the notices of the
+# libraries linked into rezuro-still.exe; each program names its version.
+case_zip() {
+    local name=zip program line
+    echo "--- the zip's contents and --version"
+    [[ -s "$unpacked/README.txt" ]] && pass "$name: README.txt is there" || fail "$name: no README.txt"
+    if [[ -f "$still_exe" ]]; then
+        [[ -n "$(find "$unpacked/licenses" -type f 2>/dev/null)" ]] \
+            && pass "$name: the libraries' notices are there ($(ls "$unpacked/licenses" | tr '\n' ' '))" \
+            || fail "$name: no licenses folder with the libraries' notices"
+    fi
+    for program in "$exe" "$still_exe"; do
+        [[ -f "$program" ]] || continue
+        cd "$unpacked" || return
+        start_app $name "$program" --version
+        cd "$root" || return
+        wait_exit "$(cap 60)"
+        check_exit $name
+        line=$(text "$work/$name.out")
+        local stem
+        stem=$(basename "$program" .exe)
+        [[ "$line" =~ ^"$stem "[0-9]+\.[0-9]+\.[0-9]+" (commit "([0-9a-f]+|unknown)")"$ ]] \
+            && pass "$name: $line" || fail "$name: $stem --version printed '$line'"
+    done
+}
+
 # --- case 3: the still renderer against the Linux build --------------------
 still_size=96x54
 still_samples=2
@@ -438,7 +485,7 @@ case_nomode() {
 main() {
     setup
     local c
-    for c in ${REZURO_WINE_CASES:-still textures nomode altf4 escape}; do
+    for c in ${REZURO_WINE_CASES:-zip still textures nomode altf4 escape}; do
         "case_$c"
     done
     echo "Wine checks took $SECONDS s"

@@ -5,8 +5,9 @@
 # recommendation is named here too (xauth for xvfb-run, the core X fonts that
 # SDL's own message box draws with on a bare Xvfb, the font faces the tests
 # draw), and clang with its libFuzzer runtime for the fuzz target. Runs apt as root, through sudo when not root.
-# Usage: scripts/install-deps.sh [--windows | --benchmarks]
-#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons)
+# Usage: scripts/install-deps.sh [--windows] [--benchmarks] [--packaging]
+#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons,
+#   --packaging lintian to check the Debian package)
 set -euo pipefail
 
 packages=(
@@ -15,13 +16,17 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libopenexr-dev nlohmann-json3-dev
     glslang-tools xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick parallel
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra
-    dpkg-dev file
+    dpkg-dev file help2man git
     clang libclang-rt-14-dev
 )
-if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
-fi
-if [[ "${1:-}" == "--benchmarks" ]]; then packages+=(libopencv-imgproc-dev); fi
+for option in "$@"; do
+    case "$option" in
+        --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+        --benchmarks) packages+=(libopencv-imgproc-dev) ;;
+        --packaging) packages+=(lintian) ;;
+        *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

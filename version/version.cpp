@@ -1,3 +1,5 @@
+// The version constants, filled from the header generated at build time, and
+// the line --version prints.
 #include "version/version.h"
 
 #include "buildVersion.h"

@@ -1,5 +1,7 @@
 // GDI32 CreateFontA on fontconfig and FreeType.
 #include "gdi_fonts.h"
+
+#include "failures.h"
 #include "gdi_objects.h"
 
 #include FT_SFNT_NAMES_H
@@ -26,7 +28,7 @@ public:
     FreeTypeLibrary()
     {
         if (FT_Init_FreeType(&library_) != 0) {
-            std::fprintf(stderr, "rezuro: FreeType could not start; text will not be drawn\n");
+            platform::reportFailure(PlatformFailure::text, "FreeType could not start; no text is drawn");
             library_ = nullptr;
         }
     }

@@ -1,10 +1,11 @@
-// SDL video start-up: driver choice, hints and the Mesa version overrides.
+// SDL video start-up: the choice of driver, made once, the hints, and the
+// Mesa version overrides.
 #include "sdl_video.h"
 
+#include "failures.h"
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,29 +13,27 @@
 namespace platform {
 namespace {
 
-bool started = false;
-bool offscreen = false;
-bool failed = false;
-bool missingDisplay = false;
+struct VideoState {
+    bool started = false;
+    bool failed = false;
+    bool offscreen = false;      // SDL runs its offscreen driver
+    bool missingDisplay = false; // offscreen for want of a display, not by choice
+    bool toldNoDisplay = false;
+};
 
-bool headlessDriver(const char* name)
-{
-    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
-}
+VideoState video;
 
-// SDL falls back to its offscreen driver by itself when no display answers;
-// a live program would then render where no one sees it. So, unless a driver
-// was chosen, name SDL only the drivers that show something.
+// The display drivers worth trying: only those whose display the environment
+// names, so that nothing is probed that cannot be there (a Wayland client
+// library, for one, complains on standard error when asked to connect
+// without XDG_RUNTIME_DIR). X11 first, as SDL orders them.
 std::string displayDrivers()
 {
     std::string list;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (name == nullptr || headlessDriver(name))
-            continue;
-        list += list.empty() ? "" : ",";
-        list += name;
-    }
+    if (hasVariable("DISPLAY"))
+        list = "x11";
+    if (hasVariable("WAYLAND_DISPLAY") && hasVariable("XDG_RUNTIME_DIR"))
+        list += list.empty() ? "wayland" : ",wayland";
     return list;
 }
 
@@ -43,6 +42,33 @@ bool startVideo(const char* drivers)
     if (drivers != nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// The driver for this process: SDL_VIDEODRIVER when the user set it; else a
+// display the environment names; else, or when that display cannot be
+// reached, the offscreen driver, which serves hidden windows and GL contexts
+// (a tool's, a test's) while ensureDisplay refuses what would have to be seen.
+bool chooseDriverAndStart()
+{
+    if (hasVariable("SDL_VIDEODRIVER"))
+        return startVideo(nullptr);
+    const std::string drivers = displayDrivers();
+    if (!drivers.empty() && startVideo(drivers.c_str()))
+        return true;
+    video.missingDisplay = true;
+    return startVideo("offscreen");
+}
+
+std::string whyNoDisplay()
+{
+    if (hasVariable("DISPLAY"))
+        return std::string("cannot reach the display \"") + std::getenv("DISPLAY") + "\"";
+    if (hasVariable("WAYLAND_DISPLAY")) {
+        if (!hasVariable("XDG_RUNTIME_DIR"))
+            return "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not";
+        return std::string("cannot reach the Wayland display \"") + std::getenv("WAYLAND_DISPLAY") + "\"";
+    }
+    return "DISPLAY is not set";
 }
 
 } // namespace
@@ -55,9 +81,9 @@ bool hasVariable(const char* name)
 
 bool ensureVideo()
 {
-    if (started)
+    if (video.started)
         return true;
-    if (failed)
+    if (video.failed)
         return false;
 
     // Mesa reads these when it creates its first screen; llvmpipe then offers
@@ -73,27 +99,13 @@ bool ensureVideo()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 
-    bool ok;
-    if (hasVariable("SDL_VIDEODRIVER")) {
-        ok = startVideo(nullptr);
-        if (!ok)
-            std::fprintf(stderr, "rezuro platform: cannot start video: %s\n", SDL_GetError());
-    } else {
-        ok = startVideo(displayDrivers().c_str());
-        if (!ok) {
-            // Hidden windows and GL contexts (a tool's, a test's) still work;
-            // ensureDisplay refuses what would have to be seen.
-            missingDisplay = true;
-            ok = startVideo("offscreen");
-            if (!ok)
-                std::fprintf(stderr, "rezuro platform: cannot start video: %s\n", SDL_GetError());
-        }
-    }
-    failed = !ok;
-    if (!ok)
+    if (!chooseDriverAndStart()) {
+        video.failed = true;
+        reportFailure(PlatformFailure::video, std::string("cannot start video: ") + SDL_GetError());
         return false;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
-    offscreen = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+    video.offscreen = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
     // Keep the GL library loaded until the process ends. SDL otherwise drops
     // the driver with the last GL window and loads it anew for the next one
     // (the adapter query's short-lived context, then the render window), and
@@ -101,35 +113,26 @@ bool ensureVideo()
     // to name it by. A failure here shows again, with its reason, when the
     // first GL window is made.
     SDL_GL_LoadLibrary(nullptr);
-    started = true;
+    video.started = true;
     return true;
 }
 
-bool videoReady() { return started; }
+bool videoReady() { return video.started; }
 
-bool offscreenVideo() { return started && offscreen; }
+bool offscreenVideo() { return video.started && video.offscreen; }
 
-bool displayMissing() { return missingDisplay; }
+bool displayMissing() { return video.missingDisplay; }
 
 bool ensureDisplay()
 {
     if (!ensureVideo())
         return false;
-    if (!missingDisplay)
+    if (!video.missingDisplay)
         return true;
-    static bool told = false;
-    if (told)
-        return false;
-    told = true;
-    if (hasVariable("DISPLAY"))
-        std::fprintf(stderr, "rezuro: no display found: cannot reach the display \"%s\".\n", std::getenv("DISPLAY"));
-    else if (hasVariable("WAYLAND_DISPLAY"))
-        std::fprintf(stderr, "rezuro: no display found: cannot reach the Wayland display \"%s\".\n",
-                     std::getenv("WAYLAND_DISPLAY"));
-    else
-        std::fprintf(stderr, "rezuro: no display found: DISPLAY is not set.\n");
-    std::fprintf(stderr, "rezuro: without a display, rezuro-still renders the picture to a file, for example "
-                         "`rezuro-still --out rezuro.png` (scripts/run.sh does that by itself).\n");
+    if (!video.toldNoDisplay) {
+        video.toldNoDisplay = true;
+        reportFailure(PlatformFailure::noDisplay, "no display found: " + whyNoDisplay() + ".");
+    }
     return false;
 }
 

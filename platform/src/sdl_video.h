@@ -8,15 +8,15 @@ namespace platform {
 bool hasVariable(const char* name);
 
 // Initialises SDL video once (asking Mesa for its 4.6 compatibility context).
-// SDL_VIDEODRIVER, when set, chooses the driver; otherwise the drivers of a
-// real display are tried, and with none to reach, SDL's offscreen driver
-// serves hidden windows and GL contexts. Returns false, with the reason on
-// standard error, when video cannot start at all.
+// SDL_VIDEODRIVER, when set, chooses the driver; otherwise X11 where DISPLAY
+// is set, Wayland where WAYLAND_DISPLAY and XDG_RUNTIME_DIR are, and where
+// neither is there or reachable, SDL's offscreen driver serves hidden windows
+// and GL contexts. Returns false, reporting the failure, when video cannot
+// start at all.
 bool ensureVideo();
 // ensureVideo, for what must be seen (a display mode, a visible window):
-// false, and once on standard error that no display was found and what
-// renders the picture without one, when video runs offscreen for want of a
-// display rather than by choice.
+// false, and once a noDisplay failure saying why, when video runs offscreen
+// for want of a display rather than by choice.
 bool ensureDisplay();
 // True once video runs, not by choice, where no one can see it.
 bool displayMissing();

@@ -1,6 +1,7 @@
 // MessageBoxA: the text always goes to standard error as well, so that it is
 // seen where no one can see a dialog; when no dialog can appear, standard
 // error also says why.
+#include "failures.h"
 #include "sdl_video.h"
 #include "termination_signals.h"
 
@@ -68,6 +69,6 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
         reason = std::string("SDL could not show it (") + SDL_GetError() +
                  "); it needs zenity, or a core X font such as those of xfonts-base";
     if (!reason.empty())
-        std::fprintf(stderr, "rezuro platform: no message box appeared: %s.\n", reason.c_str());
+        platform::reportFailure(PlatformFailure::messageBox, "no message box appeared: " + reason + ".");
     return IDOK;
 }

@@ -1,6 +1,7 @@
 // USER32 windows: classes, creation and destruction, the default window
 // procedure, window device contexts and frame sizes.
 #include "device_context.h"
+#include "failures.h"
 #include "display_modes.h"
 #include "gl_contexts.h"
 #include "message_queue.h"
@@ -91,7 +92,7 @@ bool makeSdlWindow(HWND__& window, int format)
                                         window.outer.top - frame.top, std::max(window.clientWidth, 1),
                                         std::max(window.clientHeight, 1), sdlFlags(window));
     if (window.sdlWindow == nullptr) {
-        std::fprintf(stderr, "rezuro platform: cannot create a window: %s\n", SDL_GetError());
+        platform::reportFailure(PlatformFailure::window, std::string("cannot create a window: ") + SDL_GetError());
         return false;
     }
     if (window.fullscreen && !platform::offscreenVideo()) {

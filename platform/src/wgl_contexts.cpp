@@ -1,5 +1,6 @@
 // WGL on SDL: pixel formats, GL contexts, making them current, swapping.
 #include "device_context.h"
+#include "failures.h"
 #include "gl_contexts.h"
 #include "pixel_formats.h"
 #include "wgl_state.h"
@@ -100,7 +101,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
     platform::requestLegacyContext();
     SDL_GLContext context = SDL_GL_CreateContext(window->sdlWindow);
     if (context == nullptr) {
-        std::fprintf(stderr, "rezuro platform: cannot create a GL context: %s\n", SDL_GetError());
+        platform::reportFailure(PlatformFailure::glContext, std::string("cannot create a GL context: ") + SDL_GetError());
         return nullptr;
     }
     contexts.push_back(std::make_unique<HGLRC__>());
@@ -121,7 +122,8 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
     if (!isContext(context) || window == nullptr || window->pixelFormat == 0)
         return FALSE;
     if (SDL_GL_MakeCurrent(window->sdlWindow, context->context) != 0) {
-        std::fprintf(stderr, "rezuro platform: cannot make the GL context current: %s\n", SDL_GetError());
+        platform::reportFailure(PlatformFailure::glContext,
+                                std::string("cannot make the GL context current: ") + SDL_GetError());
         return FALSE;
     }
     current = context;

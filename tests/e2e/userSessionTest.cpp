@@ -245,8 +245,8 @@ TEST_F(UserSessionTest, WithoutAReachableDisplayTheProgramSaysSoAndExitsOne)
         std::string said;
     };
     const Case cases[] = {
-        {"unset", std::nullopt, "rezuro: no display found: DISPLAY is not set.\n"},
-        {"no server there", ":4711", "rezuro: no display found: cannot reach the display \":4711\".\n"},
+        {"unset", std::nullopt, "rezuro platform: no display found: DISPLAY is not set.\n"},
+        {"no server there", ":4711", "rezuro platform: no display found: cannot reach the display \":4711\".\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +265,8 @@ TEST_F(UserSessionTest, WithoutAReachableDisplayTheProgramSaysSoAndExitsOne)
         EXPECT_TRUE(said != std::string::npos && hint != std::string::npos && box != std::string::npos &&
                     why != std::string::npos)
             << err;
-        EXPECT_TRUE(said < hint && hint < box && box < why) << err;
+        // The platform says what it found; the program, at the end, what to do.
+        EXPECT_TRUE(said < box && box < why && why < hint) << err;
     }
 }
 
@@ -357,16 +358,31 @@ TEST_F(UserSessionTest, WhereNoBoxCanAppearStandardErrorSaysWhy)
 }
 
 #ifdef REZURO_STILL
-TEST(StillRenderer, RendersWithNoDisplayAndNoDriverChosen)
+TEST(StillRenderer, RendersWithNoDisplayAndNoDriverChosenAndPrintsNothingWhenQuiet)
 {
     const std::filesystem::path picture = std::filesystem::temp_directory_path() / "e2e_still_no_display.png";
     std::filesystem::remove(picture);
-    const CommandResult still = runCommand(
-        {REZURO_STILL, "--size", "32x18", "--samples", "1", "--quiet", "--out", picture.string()},
-        {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}}, 120s);
-    EXPECT_EQ(still.exitCode, 0) << still.err;
-    EXPECT_TRUE(std::filesystem::exists(picture) && std::filesystem::file_size(picture) > 0);
-    std::filesystem::remove(picture);
+    // --quiet prints errors only: where no display can be there, none is
+    // probed, and no library's complaint about that reaches standard error.
+    struct Case {
+        const char* name;
+        std::optional<std::string> waylandDisplay;
+    };
+    const Case cases[] = {
+        {"no display named", std::nullopt},
+        {"a Wayland display without XDG_RUNTIME_DIR", "wayland-0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult still = runCommand(
+            {REZURO_STILL, "--size", "32x18", "--samples", "1", "--quiet", "--out", picture.string()},
+            {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", c.waylandDisplay}, {"XDG_RUNTIME_DIR", {}}, {"SDL_VIDEODRIVER", {}}},
+            120s);
+        EXPECT_EQ(still.exitCode, 0) << still.err;
+        EXPECT_EQ(still.err, "");
+        EXPECT_TRUE(std::filesystem::exists(picture) && std::filesystem::file_size(picture) > 0);
+        std::filesystem::remove(picture);
+    }
 }
 #endif
 

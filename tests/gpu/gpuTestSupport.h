@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 
 namespace gputest {
 

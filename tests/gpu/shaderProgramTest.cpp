@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gpuTestSupport.h"
+#include "offscreen/glLogs.h"
 
 using namespace gputest;
 
@@ -17,13 +18,7 @@ std::string driverLog(GLuint program)
     GLsizei count = 0;
     entry<PFNGLGETATTACHEDSHADERSPROC>("glGetAttachedShaders")(program, 1, &count, &shader);
     EXPECT_EQ(count, 1);
-    GLint length = 0;
-    entry<PFNGLGETSHADERIVPROC>("glGetShaderiv")(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length), '\0');
-    GLsizei written = 0;
-    entry<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog")(shader, length, &written, log.data());
-    log.resize(static_cast<size_t>(written));
-    return log;
+    return offscreen::shaderLog(shader);
 }
 
 GLint linkStatus(GLuint program)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gpu/framePasses.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "gpu/shaderProgram.h"
 #include "shaders/reference/shaderVariant.h"
@@ -46,9 +47,10 @@ protected:
         renderState.pathTracerProgram = buildProgram(&text);
         renderState.pingIndex = 0;
         renderState.sampleCount = 0.0f;
-        glBindFramebuffer(GL_FRAMEBUFFER, renderState.framebuffer);
+        GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
         for (int i = 0; i < 2; ++i) {
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, renderState.textures[i], 0);
+            GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                                           GL_TEXTURE_2D, renderState.textures[i], 0);
             glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT);
         }

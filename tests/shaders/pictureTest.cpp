@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gpu/framePasses.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "tests/support/testGLContext.h"
 
@@ -82,10 +83,10 @@ protected:
                 texel[col < 461 ? 1 : 2] = 255;
                 texel[3] = 255;
             }
-        glActiveTexture(GL_TEXTURE1);
+        GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, renderState.textures[2]);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, 1024, GL_RGBA, GL_UNSIGNED_BYTE, label.data());
-        glActiveTexture(GL_TEXTURE0);
+        GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(GL_TEXTURE0);
     }
 
     // Mean colour per sample over the 3 x 3 pixels around the point's pixel.

@@ -1,6 +1,6 @@
 #include "shaderProbe.h"
 
-#define GL_GLEXT_PROTOTYPES 1
+#include <windows.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -8,6 +8,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "gpu/glFunctionLookup.h"
+#include "offscreen/glLogs.h"
 #include "shaders/shaderSources.h"
 #include "tests/support/testGLContext.h"
 
@@ -37,24 +39,6 @@ GlState& gl()
     return state;
 }
 
-std::string shaderLog(GLuint shader)
-{
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    return log;
-}
-
-std::string programLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, length, nullptr, log.data());
-    return log;
-}
-
 GLuint program(const std::string& testMain)
 {
     auto& cache = gl().programs;
@@ -65,20 +49,20 @@ GLuint program(const std::string& testMain)
 
     const std::string text = std::string(pathTracerLibrarySource) + probePrelude + testMain;
     const char* source = text.c_str();
-    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
+    const GLuint shader = GL_ENTRY(PFNGLCREATESHADERPROC, glCreateShader)(GL_FRAGMENT_SHADER);
+    GL_ENTRY(PFNGLSHADERSOURCEPROC, glShaderSource)(shader, 1, &source, nullptr);
+    GL_ENTRY(PFNGLCOMPILESHADERPROC, glCompileShader)(shader);
     GLint compiled = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    GL_ENTRY(PFNGLGETSHADERIVPROC, glGetShaderiv)(shader, GL_COMPILE_STATUS, &compiled);
     if (!compiled)
-        throw std::runtime_error("probe does not compile:\n" + shaderLog(shader));
-    const GLuint linked = glCreateProgram();
-    glAttachShader(linked, shader);
-    glLinkProgram(linked);
+        throw std::runtime_error("probe does not compile:\n" + offscreen::shaderLog(shader));
+    const GLuint linked = GL_ENTRY(PFNGLCREATEPROGRAMPROC, glCreateProgram)();
+    GL_ENTRY(PFNGLATTACHSHADERPROC, glAttachShader)(linked, shader);
+    GL_ENTRY(PFNGLLINKPROGRAMPROC, glLinkProgram)(linked);
     GLint ok = 0;
-    glGetProgramiv(linked, GL_LINK_STATUS, &ok);
+    GL_ENTRY(PFNGLGETPROGRAMIVPROC, glGetProgramiv)(linked, GL_LINK_STATUS, &ok);
     if (!ok)
-        throw std::runtime_error("probe does not link:\n" + programLog(linked));
+        throw std::runtime_error("probe does not link:\n" + offscreen::programLog(linked));
     cache.emplace(testMain, linked);
     return linked;
 }
@@ -87,7 +71,7 @@ void upload(GLuint& texture, GLenum unit, const std::uint8_t* rgba, int size)
 {
     if (texture == 0)
         glGenTextures(1, &texture);
-    glActiveTexture(unit);
+    GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -95,7 +79,7 @@ void upload(GLuint& texture, GLenum unit, const std::uint8_t* rgba, int size)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glActiveTexture(GL_TEXTURE0);
+    GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(GL_TEXTURE0);
 }
 
 void floatTexture(GLuint& texture, int w, int h, const float* data)
@@ -115,7 +99,7 @@ bool ready()
     static const bool made = [] {
         if (!createTestGLContext(64, 64))
             return false;
-        glGenFramebuffers(1, &gl().framebuffer);
+        GL_ENTRY(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &gl().framebuffer);
         resetTextures();
         return true;
     }();
@@ -125,14 +109,14 @@ bool ready()
 bool compiles(const std::string& text, std::string* log)
 {
     const char* source = text.c_str();
-    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
+    const GLuint shader = GL_ENTRY(PFNGLCREATESHADERPROC, glCreateShader)(GL_FRAGMENT_SHADER);
+    GL_ENTRY(PFNGLSHADERSOURCEPROC, glShaderSource)(shader, 1, &source, nullptr);
+    GL_ENTRY(PFNGLCOMPILESHADERPROC, glCompileShader)(shader);
     GLint compiled = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    GL_ENTRY(PFNGLGETSHADERIVPROC, glGetShaderiv)(shader, GL_COMPILE_STATUS, &compiled);
     if (log != nullptr)
-        *log = shaderLog(shader);
-    glDeleteShader(shader);
+        *log = offscreen::shaderLog(shader);
+    GL_ENTRY(PFNGLDELETESHADERPROC, glDeleteShader)(shader);
     return compiled != 0;
 }
 
@@ -176,9 +160,9 @@ std::vector<Vec3> run(const std::string& testMain, const std::vector<std::vector
             for (int i = 0; i < 4; i++)
                 texels[(j * count + k) * 4 + i] = cases[k][j][i];
     GlState& state = gl();
-    glActiveTexture(GL_TEXTURE3);
+    GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(GL_TEXTURE3);
     floatTexture(state.inputs, count, static_cast<int>(rows), texels.data());
-    glActiveTexture(GL_TEXTURE0);
+    GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(GL_TEXTURE0);
     floatTexture(state.target, count, 1, nullptr);
     std::vector<float> sums(static_cast<size_t>(count) * 4, 0.0f);
     for (size_t k = 0; k < earlier.size() && k < static_cast<size_t>(count); k++)
@@ -186,22 +170,22 @@ std::vector<Vec3> run(const std::string& testMain, const std::vector<std::vector
             sums[k * 4 + i] = earlier[k][i];
     floatTexture(state.earlier, count, 1, sums.data());
 
-    glBindFramebuffer(GL_FRAMEBUFFER, state.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, state.target, 0);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, state.framebuffer);
+    GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, state.target, 0);
     glBindTexture(GL_TEXTURE_2D, state.earlier);
     glViewport(0, 0, count, 1);
-    glUseProgram(linked);
-    glUniform3f(glGetUniformLocation(linked, "u"), uniforms.width, uniforms.height, uniforms.samples);
-    glUniform1i(glGetUniformLocation(linked, "fr"), 0);
-    glUniform1i(glGetUniformLocation(linked, "lb"), 1);
-    glUniform1i(glGetUniformLocation(linked, "st"), 2);
-    glUniform1i(glGetUniformLocation(linked, "ti"), 3);
+    GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram)(linked);
+    GL_ENTRY(PFNGLUNIFORM3FPROC, glUniform3f)(GL_ENTRY(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)(linked, "u"), uniforms.width, uniforms.height, uniforms.samples);
+    GL_ENTRY(PFNGLUNIFORM1IPROC, glUniform1i)(GL_ENTRY(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)(linked, "fr"), 0);
+    GL_ENTRY(PFNGLUNIFORM1IPROC, glUniform1i)(GL_ENTRY(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)(linked, "lb"), 1);
+    GL_ENTRY(PFNGLUNIFORM1IPROC, glUniform1i)(GL_ENTRY(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)(linked, "st"), 2);
+    GL_ENTRY(PFNGLUNIFORM1IPROC, glUniform1i)(GL_ENTRY(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)(linked, "ti"), 3);
     glRects(-1, -1, 1, 1);
 
     std::vector<float> out(static_cast<size_t>(count) * 4);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, count, 1, GL_RGBA, GL_FLOAT, out.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
         throw std::runtime_error("GL error " + std::to_string(error) + " in a probe");
 

@@ -114,9 +114,14 @@ TEST(StillReports, TheEventsAndTheStatsAgreeWithTheFilesWritten)
     }
     EXPECT_EQ(stats.at("program"), "rezuro-still");
     EXPECT_FALSE(stats.at("host").get<std::string>().empty());
-    EXPECT_EQ(exrString(folder / "r.exr", "rezuroVersion"), stats.at("version"));
-    EXPECT_EQ(exrString(folder / "r.exr", "rezuroCommit"), stats.at("commit"));
+    const std::string commit = stats.at("commit");
+    const std::string shortCommit = commit == "unknown" ? commit : commit.substr(0, 7);
+    const std::string writer = exrString(folder / "r.exr", "rezuroVersion");
+    EXPECT_TRUE(writer.starts_with("rezuro-still " + stats.at("version").get<std::string>() + " (commit " +
+                                   shortCommit))
+        << writer;
     EXPECT_EQ(stats.at("version"), events.front().at("version"));
+    EXPECT_EQ(stats.at("commit"), events.front().at("commit"));
 
     // The preview beside the EXR is at the end the picture of its sum.
     ASSERT_EQ(runStill(folder, size + "--samples 3 --out plain.png").status, 0);
@@ -134,7 +139,7 @@ TEST(StillReports, TheEventsAndTheStatsAgreeWithTheFilesWritten)
     EXPECT_EQ(merged.back().at("samplesDone"), 4);
     EXPECT_EQ(merged.back().at("sumRange"), json({1, 4}));
     EXPECT_EQ(readJson(folder / "m.json").at("exitStatus"), 0);
-    EXPECT_EQ(exrString(folder / "m.exr", "rezuroVersion"), stats.at("version"));
+    EXPECT_EQ(exrString(folder / "m.exr", "rezuroVersion"), writer);
 }
 
 // Previews taken between samples (denoised ones use the GPU in the middle of

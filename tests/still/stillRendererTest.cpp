@@ -2,7 +2,9 @@
 // pass: tiling must not change a single value, and the PNG conversion done on
 // the CPU must show what the present pass shows.
 #include "gpu/framePasses.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
+#include "offscreen/glFailures.h"
 #include "platformTesting.h"
 #include "testGLContext.h"
 #include "tools/still/stillRenderer.h"
@@ -160,13 +162,14 @@ TEST(StillRenderer, SizesBeyondTheDriverNameTheLimit)
     destroyTestGLContext();
 }
 
-// Last in this file: the pipeline reports a missing name once for the life of
-// the process, so every later renderer in it would fail too.
+// With the tools' policy (rezuro-still's main chooses it), a GL function the
+// driver lacks fails the render, naming it, instead of drawing on a stand-in;
+// once the driver offers it again, nothing of the failure is left behind.
 TEST(StillRenderer, AMissingEntryPointFailsNamingIt)
 {
+    offscreen::failOnMissingGlFunctions();
     ASSERT_TRUE(createTestGLContext(width, height));
     still::StillRenderer renderer(width, height, true);
-    // The pipeline would go on with a stand-in that does nothing.
     platformHideProcAddress("glUniform3f");
     TestHooks none;
     try {
@@ -175,13 +178,10 @@ TEST(StillRenderer, AMissingEntryPointFailsNamingIt)
     } catch (const std::exception& error) {
         EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
     }
-    try {
-        still::StillRenderer another(width, height, true);
-        ADD_FAILURE() << "accepted";
-    } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()), "the OpenGL driver does not offer glUniform3f");
-    }
     platformClearHiddenProcAddresses();
+    still::StillRenderer another(width, height, true);
+    EXPECT_EQ(another.render(planOf(1, 2), none).sum.sampleCount, 2);
+    setMissingGlFunctionHandler(nullptr);
     destroyTestGLContext();
 }
 

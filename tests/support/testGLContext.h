@@ -1,5 +1,5 @@
-// A hidden window with a current OpenGL 4.6 compatibility context, made
-// through the same Win32 and WGL calls the program uses, for tests that draw.
+// The hidden GL context of the tools, for tests that draw: one at a time,
+// with the suites' policy when none can be made.
 #pragma once
 
 // Makes a hidden window whose client area is width x height and makes a GL

@@ -1,5 +1,6 @@
 #include "tools/denoise/denoiser.h"
 
+#include "offscreen/glFailures.h"
 #include "tools/denoise/denoiseShaders.h"
 
 #include <algorithm>
@@ -16,12 +17,12 @@ void attach(std::initializer_list<GLuint> textures)
     GLenum buffers[4];
     GLenum slot = 0;
     for (GLuint texture : textures) {
-        DENOISE_GL(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
+        GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(
             GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, texture, 0);
         buffers[slot] = GL_COLOR_ATTACHMENT0 + slot;
         ++slot;
     }
-    DENOISE_GL(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(static_cast<GLsizei>(slot), buffers);
+    GL_ENTRY(PFNGLDRAWBUFFERSPROC, glDrawBuffers)(static_cast<GLsizei>(slot), buffers);
 }
 
 } // namespace
@@ -32,15 +33,15 @@ Denoiser::Denoiser()
     filter_ = buildFragmentProgram(denoiseFilterSource, "denoiser's filter", {"o"});
     refine_ = buildFragmentProgram(denoiseRefineSource, "denoiser's refining", {"o"});
     finish_ = buildFragmentProgram(denoiseFinishSource, "denoiser's last", {"o"});
-    DENOISE_GL(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
-    checkGl("while setting up the denoiser");
+    GL_ENTRY(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
+    offscreen::throwIfGlError("while setting up the denoiser");
 }
 
 Denoiser::~Denoiser()
 {
-    DENOISE_GL(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
+    GL_ENTRY(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
     for (GLuint program : {prepare_, filter_, refine_, finish_})
-        DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program);
+        GL_ENTRY(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program);
 }
 
 std::size_t nonFinitePixels(const std::vector<float>& colourSum, const FeatureLayers& layers)
@@ -110,7 +111,7 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work
     const int refineRadius =
         std::min(std::max(settings.refineRadius, FilterSettings::widestRefine),
                  int(std::lround(settings.refineRadius * std::sqrt(std::sqrt(fewer(settings.radiusFor))))));
-    const auto useProgram = DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram);
+    const auto useProgram = GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram);
     GLuint latest = unfiltered;
     int next = 0;
     const auto drawInto = [&](GLuint target) {
@@ -188,8 +189,8 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const GLuint glossWork[2] = {makeFloatTexture(width, height), makeFloatTexture(width, height)};
     const GLuint result = makeFloatTexture(width, height);
 
-    const auto useProgram = DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram);
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
+    const auto useProgram = GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
 
     attach({diffuse, glossy, guide});
     useProgram(prepare_);
@@ -215,14 +216,14 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, out.data());
 
     attach({0, 0, 0});
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     const GLuint made[] = {colour, moment,  albedo,  normal,       gloss,        mixture, diffuse,
                            glossy, guide,   work[0], work[1],      glossWork[0], glossWork[1], result};
     glDeleteTextures(static_cast<GLsizei>(std::size(made)), made);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (scissored)
         glEnable(GL_SCISSOR_TEST);
-    checkGl("while denoising");
+    offscreen::throwIfGlError("while denoising");
     return out;
 }
 

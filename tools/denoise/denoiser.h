@@ -11,7 +11,7 @@
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
-#include "tools/denoise/glFunctions.h"
+#include "tools/denoise/fragmentPasses.h"
 
 #include <cstddef>
 #include <vector>

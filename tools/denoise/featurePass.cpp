@@ -1,6 +1,7 @@
 #include "tools/denoise/featurePass.h"
 
 #include "gpu/accumulation.h"
+#include "offscreen/glFailures.h"
 #include "tools/denoise/denoiseShaders.h"
 
 namespace denoise {
@@ -14,13 +15,13 @@ FeaturePass::FeaturePass()
     }
     warmUp();
     clearAccumulation();
-    checkGl("while setting up the feature layers");
+    offscreen::throwIfGlError("while setting up the feature layers");
 }
 
 FeaturePass::~FeaturePass()
 {
     releaseFeatureSums();
-    DENOISE_GL(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
+    GL_ENTRY(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
 }
 
 void FeaturePass::warmUp()
@@ -42,7 +43,7 @@ void FeaturePass::warmUp()
 void FeaturePass::draw(float sample)
 {
     bindFeatureSumsForDrawing();
-    DENOISE_GL(PFNGLUSEPROGRAMPROC, glUseProgram)(program_);
+    GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram)(program_);
     setUniform(program_, "u", (GLfloat)accumulation.width, (GLfloat)accumulation.height, sample);
     // The accumulate pass has just written the new sum into sumInProgress()
     // and read the earlier one from completeSum(), which unit 0 still holds.
@@ -55,7 +56,7 @@ void FeaturePass::draw(float sample)
     glBlendFunc(GL_ONE, GL_ONE);
     glRects(-1, -1, 1, 1);
     glDisable(GL_BLEND);
-    DENOISE_GL(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
 }
 
 FeatureLayers FeaturePass::read() const
@@ -72,7 +73,7 @@ FeatureLayers FeaturePass::read() const
         readFeatureSum(static_cast<FeatureSum>(i), into[i]->data());
     }
     // Unit 0 is rebound by every pass that uses it.
-    checkGl("while reading the feature layers back");
+    offscreen::throwIfGlError("while reading the feature layers back");
     return layers;
 }
 
@@ -88,7 +89,7 @@ void FeaturePass::load(const FeatureLayers& layers)
     }
     for (int i = 0; i < featureSumCount; ++i)
         loadFeatureSum(static_cast<FeatureSum>(i), from[i]->data());
-    checkGl("while loading the feature layers");
+    offscreen::throwIfGlError("while loading the feature layers");
 }
 
 } // namespace denoise

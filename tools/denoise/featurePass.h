@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
-#include "tools/denoise/glFunctions.h"
+#include "tools/denoise/fragmentPasses.h"
 
 namespace denoise {
 

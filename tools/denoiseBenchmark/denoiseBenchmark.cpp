@@ -5,10 +5,11 @@
 // tin's label) and what each took. Then the denoiser's cost at 1920x1080.
 #include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
+#include "offscreen/glFailures.h"
+#include "offscreen/hiddenGlContext.h"
 #include "tools/denoise/denoiser.h"
 #include "tools/denoise/featurePass.h"
 #include "tools/still/featureSums.h"
-#include "tools/still/glContext.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/resultFiles.h"
@@ -297,7 +298,7 @@ void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& setti
 
 int run(const Options& options)
 {
-    still::HiddenGlContext context;
+    offscreen::HiddenGlContext context;
     if (options.costOnly) {
         initResourcesSized(1, 1);
         denoise::Denoiser denoiser;
@@ -462,6 +463,7 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    offscreen::failOnMissingGlFunctions();
     try {
         return run(parseOptions(argc, argv));
     } catch (const std::exception& error) {

@@ -20,9 +20,10 @@
 #include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
 #include "gpu/shaderProgram.h"
+#include "offscreen/glFailures.h"
+#include "offscreen/hiddenGlContext.h"
 #include "shaders/reference/shaderVariant.h"
 #include "shaders/shaderSources.h"
-#include "testGLContext.h"
 #include "textures/labelTexture.h"
 #include "textures/letteringTexture.h"
 
@@ -32,6 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,11 +192,8 @@ std::size_t differingFloats(const std::vector<float>& a, const std::vector<float
 
 } // namespace
 
-int main(int argc, char** argv)
+static int measure(const Options& options)
 {
-    Options options;
-    if (!parse(argc, argv, options))
-        return 2;
     // Compile times mean nothing when the driver's cache answers.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     constexpr int smallWidth = 384, smallHeight = 216, fullWidth = 1920, fullHeight = 1080;
@@ -203,13 +203,20 @@ int main(int argc, char** argv)
         std::printf("  %-44s %9.1f ms %9.1f ms\n", what, cost.wall * 1e3, cost.cpu * 1e3);
         std::fflush(stdout);
     };
-    bool haveContext = false;
-    const Cost context = costOf([&] { haveContext = createTestGLContext(smallWidth, smallHeight); });
-    if (!haveContext) {
-        std::fprintf(stderr, "no GL context (SDL_VIDEODRIVER=offscreen runs without a display)\n");
+    std::optional<offscreen::HiddenGlContext> context;
+    std::string noContext;
+    const Cost contextCost = costOf([&] {
+        try {
+            context.emplace(smallWidth, smallHeight);
+        } catch (const std::exception& error) {
+            noContext = error.what();
+        }
+    });
+    if (!context) {
+        std::fprintf(stderr, "rezuro-sample-benchmark: %s\n", noContext.c_str());
         return 1;
     }
-    phase("GL context", context);
+    phase("GL context", contextCost);
     phase("label painting", costOf([] { paintLabelTexture(); }));
     void* lettering = nullptr;
     phase("lettering painting, transform included", costOf([&] { lettering = paintLetteringTexture(); }));
@@ -272,6 +279,21 @@ int main(int argc, char** argv)
                     first.wall / best.wall, smallPaths / best.cpu, first.cpu / best.cpu, wall, cpu,
                     differing == 0 ? "identical" : (std::to_string(differing) + " floats differ").c_str());
     }
-    destroyTestGLContext();
     return identical ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return 2;
+    // A GL function the driver lacks, or a context that cannot be made, ends
+    // the run with a message.
+    offscreen::failOnMissingGlFunctions();
+    try {
+        return measure(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "rezuro-sample-benchmark: %s\n", error.what());
+        return 1;
+    }
 }

@@ -38,6 +38,9 @@ int runStill(std::span<const std::string_view> args)
             status = runRender(line.render, report);
             break;
         }
+    } catch (const MismatchError& error) {
+        sayError(error.what());
+        return 2;
     } catch (const UsageError& error) {
         if (report.json()) {
             sayError(error.what());

@@ -1,4 +1,5 @@
 // rezuro-still: the picture as a file, without a display.
+#include "offscreen/glFailures.h"
 #include "tools/still/commands.h"
 #include "version/version.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    // A GL function the driver lacks is an error this program reports.
+    offscreen::failOnMissingGlFunctions();
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // --version wins wherever it stands, as with --help, and opens nothing.
     if (std::find(args.begin(), args.end(), "--version") != args.end()) {

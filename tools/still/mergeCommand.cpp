@@ -2,11 +2,11 @@
 // when asked, writes it and reports.
 #include "tools/still/commands.h"
 
+#include "offscreen/hiddenGlContext.h"
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
-#include "tools/still/glContext.h"
 #include "tools/still/merge.h"
 #include "tools/still/resultFiles.h"
 #include "tools/still/atomicFile.h"
@@ -35,7 +35,7 @@ int runMerge(const MergeOptions& options, RunReport& report)
         if (!hasFeatureSums(sum)) {
             throw StillError("cannot --denoise: the merged files have no feature layers");
         }
-        HiddenGlContext context;
+        offscreen::HiddenGlContext context;
         writeResult(options.out, denoisedPicture(sum, featureLayersOf(sum), denoiseSeconds), options.pngBits);
     } else {
         writeResult(options.out, sum, options.pngBits);

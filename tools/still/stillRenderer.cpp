@@ -1,12 +1,14 @@
 #include "tools/still/stillRenderer.h"
 
 #include "gpu/accumulation.h"
+#include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
+#include "offscreen/glFailures.h"
+#include "offscreen/glLogs.h"
 #include "tools/denoise/featurePass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
-#include "tools/still/glCalls.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/stdoutSilencer.h"
 
@@ -30,40 +32,14 @@ std::string hex(unsigned value)
     return text;
 }
 
-std::string glErrorName(GLenum error)
-{
-    switch (error) {
-    case GL_INVALID_ENUM:
-        return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE:
-        return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION:
-        return "GL_INVALID_OPERATION";
-    case GL_OUT_OF_MEMORY:
-        return "GL_OUT_OF_MEMORY";
-    default:
-        return hex(error);
-    }
-}
-
-// The pipeline calls a do-nothing stand-in for an entry point the driver
-// lacks; a render on stand-ins would be a wrong picture, so it ends here.
-void checkEntryPoints()
-{
-    if (const char* missing = firstMissingEntryPoint()) {
-        throw StillError(std::string("the OpenGL driver does not offer ") + missing);
-    }
-}
-
 void checkGlError(const char* during)
 {
-    checkEntryPoints();
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         // Drain the rest so that the message names the first.
         while (glGetError() != GL_NO_ERROR) {
         }
-        throw StillError("OpenGL reported " + glErrorName(error) + " " + during);
+        throw StillError("OpenGL reported " + offscreen::glErrorName(error) + " " + during);
     }
 }
 
@@ -99,8 +75,16 @@ void checkBuffersMade(int width, int height)
     if (error != GL_NO_ERROR) {
         while (glGetError() != GL_NO_ERROR) {
         }
-        throw StillError("OpenGL reported " + glErrorName(error) + " while making the buffers");
+        throw StillError("OpenGL reported " + offscreen::glErrorName(error) + " while making the buffers");
     }
+}
+
+std::string withoutTrailingSpace(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
 }
 
 // The program's builder reports compile logs but never checks the outcome.
@@ -110,22 +94,22 @@ void checkProgram(GLuint program, const char* what)
         throw StillError(std::string("the ") + what + " program was not created");
     }
     GLint linked = 0;
-    gl::getProgramiv(program, GL_LINK_STATUS, &linked);
-    checkEntryPoints(); // a stand-in's answer says nothing
+    GL_ENTRY(PFNGLGETPROGRAMIVPROC, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
     if (linked) {
         return;
     }
     std::string message = std::string("the ") + what + " shader does not build";
     GLuint shaders[4] = {};
-    const int count = gl::attachedShaders(program, shaders, 4);
+    GLsizei count = 0;
+    GL_ENTRY(PFNGLGETATTACHEDSHADERSPROC, glGetAttachedShaders)(program, 4, &count, shaders);
     for (int i = 0; i < count; ++i) {
         GLint compiled = 0;
-        gl::getShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+        GL_ENTRY(PFNGLGETSHADERIVPROC, glGetShaderiv)(shaders[i], GL_COMPILE_STATUS, &compiled);
         if (!compiled) {
-            message += "\ncompile log:\n" + gl::shaderInfoLog(shaders[i]);
+            message += "\ncompile log:\n" + withoutTrailingSpace(offscreen::shaderLog(shaders[i]));
         }
     }
-    const std::string linkLog = gl::programInfoLog(program);
+    const std::string linkLog = withoutTrailingSpace(offscreen::programLog(program));
     if (!linkLog.empty()) {
         message += "\nlink log:\n" + linkLog;
     }
@@ -135,7 +119,6 @@ void checkProgram(GLuint program, const char* what)
 void checkFloatTarget()
 {
     const GLenum status = accumulationTargetStatus();
-    checkEntryPoints();
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         throw StillError("this OpenGL driver cannot render into 32-bit float buffers (framebuffer status " +
                          hex(status) + ")");
@@ -189,7 +172,6 @@ StillRenderer::StillRenderer(int width, int height, bool quiet) : width_(width),
         initResourcesSized(width, height);
     }
     std::fflush(stdout);
-    checkEntryPoints();
     checkBuffersMade(width, height);
     const PipelineObjects objects = pipelineObjects();
     checkProgram(objects.pathTracerProgram, "path tracer");
@@ -331,7 +313,7 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
         }
         if (hooks.wantsSumSoFar(now)) {
             glDisable(GL_SCISSOR_TEST);
-            hooks.sumSoFar(readSum(plan.firstSample, done));
+            hooks.sumSoFar(withAskedRange(readSum(plan.firstSample, done), plan));
             glEnable(GL_SCISSOR_TEST);
         }
     }
@@ -340,7 +322,7 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
     outcome.seconds = seconds();
     outcome.rendered = done - resumed;
     if (done > 0) {
-        outcome.sum = readSum(plan.firstSample, done);
+        outcome.sum = withAskedRange(readSum(plan.firstSample, done), plan);
     } else {
         outcome.sum.width = width_;
         outcome.sum.height = height_;

@@ -1,4 +1,4 @@
-#include "gpu/glEntryPoints.h"
+#include "gpu/glFunctionLookup.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,8 @@ const int maxReported = 32;
 const char* reportedNames[maxReported];
 int reportedCount = 0;
 
+MissingGlFunctionHandler missingHandler = reportMissingGlFunctionAndQuit;
+
 bool alreadyReported(const char* name)
 {
     for (int i = 0; i < reportedCount; i++)
@@ -20,7 +22,9 @@ bool alreadyReported(const char* name)
     return false;
 }
 
-void reportMissing(const char* name)
+} // namespace
+
+void reportMissingGlFunctionAndQuit(const char* name)
 {
     if (alreadyReported(name))
         return;
@@ -33,22 +37,18 @@ void reportMissing(const char* name)
     PostQuitMessage(0);
 }
 
-} // namespace
+void setMissingGlFunctionHandler(MissingGlFunctionHandler handler)
+{
+    missingHandler = handler != nullptr ? handler : reportMissingGlFunctionAndQuit;
+}
 
-PROC lookUpEntryPoint(const char* name)
+PROC lookUpGlFunction(const char* name)
 {
     const PROC address = wglGetProcAddress(name);
-    // Some Windows drivers answer an unknown name with 1, 2, 3 or -1 instead
-    // of null; none of these is a callable address.
     const std::intptr_t value = reinterpret_cast<std::intptr_t>(address);
     if (value == 0 || value == 1 || value == 2 || value == 3 || value == -1) {
-        reportMissing(name);
+        missingHandler(name);
         return nullptr;
     }
     return address;
-}
-
-const char* firstMissingEntryPoint()
-{
-    return reportedCount > 0 ? reportedNames[0] : nullptr;
 }

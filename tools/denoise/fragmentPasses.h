@@ -1,10 +1,13 @@
-// The GL calls of the denoiser and the feature pass beyond OpenGL 1.1, looked
-// up by name through wglGetProcAddress like the rest of the pipeline.
+// What the denoiser's passes and the feature pass share: programs of one
+// fragment shader with named outputs, uniforms by name, float textures, the
+// texture units they may use, and the denoiser's error.
 #pragma once
 
 #include <windows.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+#include "gpu/glFunctionLookup.h" // GL_ENTRY: every GL function newer than 1.1
 
 #include <initializer_list>
 #include <stdexcept>
@@ -17,19 +20,6 @@ class DenoiseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The entry point `name` of type Fn; throws DenoiseError when the driver
-// lacks it.
-template <typename Fn>
-Fn glFunction(const char* name)
-{
-    const PROC address = wglGetProcAddress(name);
-    if (address == nullptr)
-        throw DenoiseError(std::string("the OpenGL driver does not offer ") + name);
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
-}
-
-#define DENOISE_GL(type, name) (::denoise::glFunction<type>(#name))
 
 // A fragment-only program from one text. The outputs named in `outputs` get
 // locations 0, 1, ... in order. Throws DenoiseError with the driver's log
@@ -54,8 +44,5 @@ constexpr GLint firstFreeUnit = 3;
 // Binds textures to units firstFreeUnit, firstFreeUnit + 1, ... and names
 // them for the program in use.
 void bindInputs(GLuint program, std::initializer_list<std::pair<const char*, GLuint>> inputs);
-
-// Throws DenoiseError when GL has recorded an error.
-void checkGl(const char* during);
 
 } // namespace denoise

@@ -1,10 +1,13 @@
-// GL entry points newer than OpenGL 1.1, reached by name.
+// The one way every program here reaches GL functions newer than OpenGL 1.1:
+// by name, with wglGetProcAddress, immediately before each call, the address
+// called at once; no addresses are kept.
 //
-// Every such function is looked up with wglGetProcAddress immediately before
-// each call and the address is called at once; no addresses are kept. A name
-// the driver does not offer is reported once on the console, the quit message
-// is posted so that the run loop ends normally, and a do-nothing stand-in of
-// the same signature (returning zero) is called instead of a null address.
+// What happens when the driver lacks a name is the caller's choice, made once
+// per process with setMissingGlFunctionHandler. The live program keeps the
+// default: the name is reported once on the console, the quit message is
+// posted so that the run loop ends normally, and a do-nothing stand-in of the
+// same signature (returning zero) is called instead of a null address. The
+// tools install a handler that throws, and report the error themselves.
 #pragma once
 
 #include <windows.h>
@@ -53,31 +56,43 @@ typedef GLint(APIENTRY* GlGetUniformLocationFn)(GLuint program, const char* name
 typedef void(APIENTRY* GlUniform3fFn)(GLint location, GLfloat v0, GLfloat v1, GLfloat v2);
 typedef void(APIENTRY* GlUniform1iFn)(GLint location, GLint v0);
 
-// The address wglGetProcAddress gives for name, or null when the driver lacks
-// it; a missing name is reported (once per name) and the quit message posted.
-PROC lookUpEntryPoint(const char* name);
+// Called with the name of a function the driver does not offer. When it
+// returns, the caller of glEntry gets the do-nothing stand-in.
+typedef void (*MissingGlFunctionHandler)(const char* name);
 
-// The first name reported missing, or null while the driver has offered every
-// name looked up.
-const char* firstMissingEntryPoint();
+// The live program's handler, the default: reports the name once on standard
+// output ("missing OpenGL entry point: NAME") and posts the quit message.
+void reportMissingGlFunctionAndQuit(const char* name);
+// Replaces the handler for the rest of the process (null: the default).
+void setMissingGlFunctionHandler(MissingGlFunctionHandler handler);
 
-// What a missing entry point is replaced with: same signature, does nothing,
+// The address wglGetProcAddress gives for name, or null (after the handler
+// has run) when the driver lacks it. Some Windows drivers answer an unknown
+// name with 1, 2, 3 or -1 instead of null; those count as lacking it.
+PROC lookUpGlFunction(const char* name);
+
+// What a missing function is replaced with: same signature, does nothing,
 // returns zero.
 template <typename Fn>
-struct MissingEntryPoint;
+struct MissingGlFunction;
 
 template <typename R, typename... Args>
-struct MissingEntryPoint<R(APIENTRY*)(Args...)> {
+struct MissingGlFunction<R(APIENTRY*)(Args...)> {
     static R APIENTRY call(Args...) { return R(); }
 };
 
-// Looks name up now and returns something safe to call at once.
+// glEntry<Fn>("glUseProgram"): the function of that name, looked up now,
+// always safe to call at once.
 template <typename Fn>
 inline Fn glEntry(const char* name)
 {
-    const PROC address = lookUpEntryPoint(name);
+    const PROC address = lookUpGlFunction(name);
     if (address == nullptr)
-        return &MissingEntryPoint<Fn>::call;
+        return &MissingGlFunction<Fn>::call;
     // Through void(*)(), the generic function pointer type, as GL loaders do.
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
 }
+
+// The same with the function's type from GL/glext.h spelled beside its name:
+// GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram)(program).
+#define GL_ENTRY(type, name) (::glEntry<type>(#name))
