@@ -41,7 +41,7 @@ TEST(RenderPlan, DecidesLayersAndWhereTheSumIsKept)
         {"--out a.exr --no-layers --checkpoint 0.5", false, "a.exr", 30.0},
         {"--out a.png", false, "a.partial.exr", 600.0},
         {"--out a.png --denoise", true, "a.partial.exr", 600.0},
-        {"--size 8x8", false, "", 0.0},
+        {"--size 8x8 --no-out", false, "", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -65,7 +65,7 @@ TEST(RenderPlan, ThePreviewGoesIntoThePngOrBesideTheExr)
         const still::RenderPlan plan = planFor(line);
         EXPECT_EQ(plan.previewFile ? plan.previewFile->string() : "", preview);
     }
-    EXPECT_THROW(planFor("--size 8x8 --preview 5"), still::UsageError);
+    EXPECT_THROW(planFor("--size 8x8 --no-out --preview 5"), still::UsageError);
 }
 
 TEST(RenderPlan, TheLastSampleMustHaveASeedOfItsOwn)

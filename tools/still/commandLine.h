@@ -33,6 +33,9 @@ struct RenderOptions {
     std::optional<std::filesystem::path> out;
     // Go on from the sum of this same render kept in --out (or beside it).
     bool continueFromOut = false;
+    // Keep nothing (to measure the speed); without it and --out, the render
+    // plan picks a file.
+    bool noOut = false;
     std::optional<std::filesystem::path> dumpTextures;
     std::optional<std::filesystem::path> resume;
     double checkpointMinutes = 10.0; // 0: never

@@ -40,15 +40,11 @@ int runStill(std::span<const std::string_view> args)
         }
     } catch (const MismatchError& error) {
         sayError(error.what());
-        return 2;
+        status = 2;
     } catch (const UsageError& error) {
-        if (report.json()) {
-            sayError(error.what());
-        } else {
-            std::string usage = usageText();
-            usage.pop_back(); // sayError ends the line
-            sayError(std::string(error.what()) + "\n\n" + usage);
-        }
+        // The reason and where to look, not a screenful of usage.
+        sayError(report.json() ? std::string(error.what())
+                               : std::string(error.what()) + "\n" + "(rezuro-still --help lists every option)");
         status = 2;
     } catch (const std::bad_alloc&) {
         sayError("out of memory");

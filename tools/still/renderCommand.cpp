@@ -219,7 +219,7 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
     if (sum.sampleCount == 0) {
         sayNotice(stopped + " before a sample was complete; nothing written");
     } else if (written.empty()) {
-        sayNotice(stopped + " after " + samplesText(sum) + " (no --out to keep them in)");
+        sayNotice(stopped + " after " + samplesText(sum) + " (--no-out: nothing kept)");
     } else {
         std::string files;
         for (const std::filesystem::path& file : written) {
@@ -274,6 +274,10 @@ int finishWithoutRendering(const RenderPlan& plan, RenderListener& report)
 // What the run goes on from, said before the shaders are built.
 void reportStart(const RenderPlan& plan)
 {
+    if (plan.outByDefault) {
+        say(plan.quiet, "No --out given: the picture goes to " + plan.out->string() +
+                            " (--out FILE chooses the file, --no-out keeps nothing)");
+    }
     if (plan.continued) {
         say(plan.quiet, "Continuing " + plan.resumedFile->string() + ": it holds " + samplesText(*plan.resumed) +
                             " of samples " + std::to_string(plan.firstSample) + "-" +

@@ -54,6 +54,8 @@ struct RenderPlan {
     // while rendering and kept when stopped (out itself for an EXR, the
     // partial sum beside a PNG), every checkpointSeconds (0: never).
     std::optional<std::filesystem::path> out;
+    // out was chosen by the plan (no --out, no --no-out): said at the start.
+    bool outByDefault = false;
     std::optional<std::filesystem::path> checkpointFile;
     double checkpointSeconds = 0.0;
     int pngBits = 8;
