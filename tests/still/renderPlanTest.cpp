@@ -52,6 +52,22 @@ TEST(RenderPlan, DecidesLayersAndWhereTheSumIsKept)
     }
 }
 
+// The preview is the picture written: the PNG itself, or a PNG beside the sum.
+TEST(RenderPlan, ThePreviewGoesIntoThePngOrBesideTheExr)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"--out dir/a.png --preview 5", "dir/a.png"},
+        {"--out dir/part-3.exr --preview 5", "dir/part-3.preview.png"},
+        {"--out a.png", ""},
+    };
+    for (const auto& [line, preview] : cases) {
+        SCOPED_TRACE(line);
+        const still::RenderPlan plan = planFor(line);
+        EXPECT_EQ(plan.previewFile ? plan.previewFile->string() : "", preview);
+    }
+    EXPECT_THROW(planFor("--size 8x8 --no-out --preview 5"), still::UsageError);
+}
+
 TEST(RenderPlan, TheLastSampleMustHaveASeedOfItsOwn)
 {
     EXPECT_EQ(planFor("--first-sample 16777215 --samples 2").lastSample(), still::lastDistinctSample);

@@ -244,6 +244,8 @@ RenderPlan planRender(const RenderOptions& options)
     plan.pngBits = options.pngBits;
     plan.dumpTextures = options.dumpTextures;
     plan.quiet = options.quiet;
+    plan.progress = options.progress;
+    plan.statsFile = options.stats;
     if (options.resume) {
         takeResumed(options, plan);
     }
@@ -262,6 +264,13 @@ RenderPlan planRender(const RenderOptions& options)
     plan.features = drawsFeatures(options, plan);
     checkLayersKept(options, plan);
     plan.dumpOnly = plan.dumpTextures && !plan.out;
+    if (options.previewSeconds > 0.0) {
+        if (!plan.out) {
+            throw UsageError("--preview needs --out FILE.png or FILE.exr");
+        }
+        plan.previewSeconds = options.previewSeconds;
+        plan.previewFile = fileKindOf(*plan.out) == FileKind::png ? *plan.out : previewFileFor(*plan.out);
+    }
     return plan;
 }
 
