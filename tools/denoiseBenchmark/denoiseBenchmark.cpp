@@ -8,8 +8,8 @@
 #include "offscreen/glFailures.h"
 #include "offscreen/hiddenGlContext.h"
 #include "tools/denoise/denoiser.h"
-#include "tools/denoise/featurePass.h"
-#include "tools/still/featureSums.h"
+#include "tools/denoise/featureLayerPass.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/resultFiles.h"
@@ -351,7 +351,7 @@ int run(const Options& options)
             const still::SumImage sum = still::readSumExr(file);
             if (sum.width != width || sum.height != height)
                 throw std::runtime_error(file.string() + " is not the reference's size");
-            if (!still::hasFeatureSums(sum))
+            if (!still::hasFeatureChannels(sum))
                 throw std::runtime_error(file.string() + " lacks the feature layers");
             const denoise::FeatureLayers layers = still::featureLayersOf(sum);
             for (const denoise::FilterSettings& filter : options.filters) {
@@ -381,7 +381,7 @@ int run(const Options& options)
     }
 
     still::StillRenderer renderer(width, height, true);
-    denoise::FeaturePass features;
+    denoise::FeatureLayerPass features;
     denoise::Denoiser denoiser;
     glViewport(0, 0, width, height);
     clearAccumulation();
