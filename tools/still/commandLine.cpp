@@ -19,10 +19,11 @@ namespace {
 constexpr std::string_view renderOptionNames[] = {
     "--size",       "--samples",   "--seconds",   "--first-sample", "--out",    "--no-out",
     "--resume",     "--continue",  "--checkpoint", "--png-depth",   "--dump-textures", "--quiet",
-    "--denoise",    "--raw-out",   "--no-layers", "--help",      "--version",
+    "--denoise",    "--raw-out",   "--no-layers", "--help",      "--version",      "--progress", "--preview",
+    "--stats",
 };
-constexpr std::string_view mergeOptionNames[] = {"--out",       "--allow-gaps", "--denoise", "--raw-out",
-                                                 "--png-depth", "--quiet",      "--help"};
+constexpr std::string_view mergeOptionNames[] = {"--out",      "--allow-gaps", "--denoise", "--raw-out", "--png-depth",
+                                                 "--quiet",    "--progress",   "--stats",   "--help"};
 
 // Edits (a letter added, dropped, changed, or two neighbours swapped) that
 // turn a into b.
@@ -151,6 +152,37 @@ void parseSize(std::string_view text, RenderOptions& render)
     render.height = *height;
 }
 
+ProgressForm parseProgress(std::string_view text)
+{
+    if (text == "json") {
+        return ProgressForm::json;
+    }
+    if (text == "bar") {
+        return ProgressForm::bar;
+    }
+    if (text == "lines") {
+        return ProgressForm::lines;
+    }
+    throw UsageError("--progress wants json, bar or lines, not \"" + std::string(text) + "\"");
+}
+
+double parsePreviewSeconds(std::string_view text)
+{
+    const auto value = parseNumber<double>(text);
+    if (!value || !std::isfinite(*value) || *value <= 0.0) {
+        throw UsageError("--preview wants a number of seconds above 0, not \"" + std::string(text) + "\"");
+    }
+    return *value;
+}
+
+std::filesystem::path parseStats(std::string_view text)
+{
+    if (text.empty()) {
+        throw UsageError("--stats needs a file name");
+    }
+    return std::filesystem::path(text);
+}
+
 std::filesystem::path parseOut(std::string_view text)
 {
     std::filesystem::path file(text);
@@ -273,6 +305,12 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             line.merge.quiet = true;
+        } else if (arg == "--progress") {
+            once(seen, arg);
+            line.merge.progress = parseProgress(reader.value(arg));
+        } else if (arg == "--stats") {
+            once(seen, arg);
+            line.merge.stats = parseStats(reader.value(arg));
         } else if (arg.starts_with("-") && arg != "-") {
             throw unknownOption("merge does not know the option \"" + std::string(arg) + "\"", arg, mergeOptionNames);
         } else {
@@ -362,6 +400,15 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.layers = false;
+        } else if (arg == "--progress") {
+            once(seen, arg);
+            render.progress = parseProgress(reader.value(arg));
+        } else if (arg == "--preview") {
+            once(seen, arg);
+            render.previewSeconds = parsePreviewSeconds(reader.value(arg));
+        } else if (arg == "--stats") {
+            once(seen, arg);
+            render.stats = parseStats(reader.value(arg));
         } else if (arg.starts_with("-")) {
             throw unknownOption("unknown option \"" + std::string(arg) + "\"", arg, renderOptionNames);
         } else {
@@ -404,6 +451,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> args)
         return parseMerge(reader);
     }
     return parseRender(reader);
+}
+
+bool asksForJsonProgress(std::span<const std::string_view> args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--progress=json" || (args[i] == "--progress" && i + 1 < args.size() && args[i + 1] == "json")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string usageText()
@@ -452,7 +509,15 @@ std::string usageText()
            "  --dump-textures DIR  write label.png and lettering.png into DIR (default: none);\n"
            "                       without --out nothing is rendered then\n"
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
-           "                       shader build lines and the figures on stdout)\n"
+           "                       shader build lines and the figures on stdout), and\n"
+           "                       the progress only when --progress names its form\n"
+           "  --progress FORM      bar, lines (for a log) or json (events for programs,\n"
+           "                       errors too) (default: bar on a terminal, else lines)\n"
+           "  --preview SECONDS    write the picture so far this often into the --out PNG,\n"
+           "                       or FILE.preview.png beside an EXR (default: none);\n"
+           "                       denoised with --denoise\n"
+           "  --stats FILE.json    write the run's figures (version, size, samples, time,\n"
+           "                       speed, files, exit status) at its end (default: none)\n"
            "  --help               this text\n"
            "  --version            the version and the commit it was built from\n"
            "\n"
@@ -465,6 +530,9 @@ std::string usageText()
            "  --raw-out FILE.png   with --denoise, also write the picture before denoising\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --quiet              print nothing but errors\n"
+           "  --progress FORM      json: start and end as JSON lines on stderr, errors\n"
+           "                       too; bar or lines: as without it\n"
+           "  --stats FILE.json    write the merge's figures at its end (default: none)\n"
            "\n"
            "Samples are per pixel: \"samples/s\" is samples per pixel per second.\n"
            "Ctrl+C, SIGTERM or SIGHUP stops at the next tile and writes every sample done\n"

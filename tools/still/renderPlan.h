@@ -66,8 +66,16 @@ struct RenderPlan {
     // Only textures are dumped; nothing is rendered.
     bool dumpOnly = false;
 
-    // Console: nothing but errors.
+    // The picture so far, every previewSeconds (0: never), at whole samples:
+    // the out PNG itself, or FILE.preview.png beside an out EXR.
+    double previewSeconds = 0.0;
+    std::optional<std::filesystem::path> previewFile;
+    // The run's figures as JSON, written at its end.
+    std::optional<std::filesystem::path> statsFile;
+
+    // Console: nothing but errors (and the progress, when asked for by name).
     bool quiet = false;
+    ProgressForm progress = ProgressForm::automatic;
 
     std::int64_t lastSample() const { return firstSample + samples - 1; }
     std::int64_t samplesAtStart() const { return resumed ? resumed->sampleCount : 0; }
