@@ -1,7 +1,7 @@
 #include "tools/still/previewFile.h"
 
 #include "tools/still/denoisedPicture.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/renderPlan.h"
 #include "tools/still/resultFiles.h"
 
@@ -9,7 +9,7 @@ namespace still {
 
 void PreviewWriter::write(const SumImage& sum)
 {
-    if (plan_.denoise && hasFeatureSums(sum)) {
+    if (plan_.denoise && hasFeatureChannels(sum)) {
         if (!denoiser_) {
             denoiser_.emplace();
         }
