@@ -93,9 +93,11 @@ public:
         if (previewDue_) {
             // A preview that cannot be written costs the render nothing.
             try {
-                writePreview(plan_, sum);
+                previews_.write(sum);
+                // From the loop's asking, so that the read-back counts too.
+                const double spent = std::chrono::duration<double>(Clock::now() - askedAt_).count();
                 for (RenderListener* listener : listeners_) {
-                    listener->previewWritten(*plan_.previewFile, sum);
+                    listener->previewWritten(*plan_.previewFile, sum, spent);
                 }
             } catch (const std::exception& error) {
                 sayWarning(std::string("preview not written: ") + error.what() + "; rendering goes on");
@@ -167,6 +169,7 @@ private:
 
     const RenderPlan& plan_;
     std::vector<RenderListener*> listeners_;
+    PreviewWriter previews_{plan_};
     bool stopAnnounced_ = false;
     bool checkpointDue_ = false;
     bool previewDue_ = false;
@@ -356,7 +359,7 @@ int runRender(const RenderOptions& options, RunReport& report)
     // A preview beside the result shows the whole of it at the end.
     if (plan.previewFile && plan.previewFile != plan.out && !written.empty()) {
         try {
-            writePreview(plan, outcome.sum);
+            PreviewWriter(plan).write(outcome.sum);
             written.push_back(*plan.previewFile);
         } catch (const std::exception& error) {
             sayWarning(std::string("preview not written: ") + error.what());
