@@ -153,7 +153,16 @@ TEST(StillOptions, BadCommandLinesSayWhatIsWrong)
         {"--png-depth 12", "--png-depth wants 8 or 16"},
         {"merge a.exr --allow-gaps=yes --out c.png", "--allow-gaps takes no value"},
         {"--no-layers --denoise --out a.png", "--denoise needs the feature layers"},
-        {"merge a.exr --denoise --out c.exr", "merge --denoise needs --out FILE.png"},
+        {"--denoise --raw-out r.exr --out a.png", "--raw-out wants a file name ending in .png"},
+        {"--raw-out r.png --out a.png", "--raw-out needs --denoise"},
+        {"--denoise --raw-out a.png --out ./a.png", "--raw-out and --out name the same file"},
+        {"merge a.exr --raw-out r.png --out c.exr", "--raw-out needs --denoise"},
+        {"--progress xml", "--progress wants json, bar or lines"},
+        {"--progress", "--progress needs a value"},
+        {"merge a.exr --out c.exr --progress=JSON", "--progress wants"},
+        {"--preview 0 --out a.png", "--preview wants a number of seconds above 0"},
+        {"--preview soon --out a.png", "--preview wants"},
+        {"--stats=", "--stats needs a file name"},
         {"--no-out --out a.png", "--no-out and --out do not go together"},
         {"--continue --samples 3", "--continue needs --out"},
         {"--continue --resume a.exr --out a.exr", "--continue and --resume do not go together"},
@@ -185,6 +194,9 @@ TEST(StillOptions, UsageNamesEveryOptionWithItsDefault)
         {"--no-out", "default: write --out"},
         {"--dump-textures DIR", "default: none"},
         {"--quiet", "default: progress"},
+        {"--progress FORM", "default: bar on a terminal, else lines"},
+        {"--preview SECONDS", "default: none"},
+        {"--stats FILE.json", "default: none"},
     };
     for (const auto& [option, fallback] : options) {
         const auto at = usage.find(std::string("\n  ") + option);

@@ -2,13 +2,13 @@
 // checked once before any GL work.
 #include "tools/still/commandLine.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/renderPlan.h"
 #include "testFiles.h"
 #include "host/config.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,22 @@ TEST(RenderPlan, DecidesLayersAndWhereTheSumIsKept)
         EXPECT_EQ(plan.checkpointFile ? plan.checkpointFile->string() : "", c.checkpointFile);
         EXPECT_EQ(plan.checkpointSeconds, c.checkpointSeconds);
     }
+}
+
+// The preview is the picture written: the PNG itself, or a PNG beside the sum.
+TEST(RenderPlan, ThePreviewGoesIntoThePngOrBesideTheExr)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"--out dir/a.png --preview 5", "dir/a.png"},
+        {"--out dir/part-3.exr --preview 5", "dir/part-3.preview.png"},
+        {"--out a.png", ""},
+    };
+    for (const auto& [line, preview] : cases) {
+        SCOPED_TRACE(line);
+        const still::RenderPlan plan = planFor(line);
+        EXPECT_EQ(plan.previewFile ? plan.previewFile->string() : "", preview);
+    }
+    EXPECT_THROW(planFor("--size 8x8 --no-out --preview 5"), still::UsageError);
 }
 
 TEST(RenderPlan, TheLastSampleMustHaveASeedOfItsOwn)
@@ -122,7 +138,7 @@ still::SumImage sumOf(int width, int height, std::int64_t first, std::int64_t la
     sum.askedLastSample = askedLast;
     sum.rgb.assign(sum.pixelCount() * 3, 0.5f);
     if (layers) {
-        for (const std::string& name : still::featureSumNames()) {
+        for (const std::string& name : still::featureChannelNames()) {
             sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.25f)});
         }
     }
@@ -303,7 +319,7 @@ TEST(RenderPlan, NoLayersNeverStripsAResumedFileInPlace)
     sum.firstSample = sum.lastSample = sum.sampleCount = 1;
     sum.rgb.assign(sum.pixelCount() * 3, 1.0f);
     still::writeSumExr(folder / "plain.exr", sum);
-    for (const std::string& name : still::featureSumNames()) {
+    for (const std::string& name : still::featureChannelNames()) {
         sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.5f)});
     }
     still::writeSumExr(folder / "layered.exr", sum);

@@ -19,10 +19,11 @@ namespace {
 constexpr std::string_view renderOptionNames[] = {
     "--size",       "--samples",   "--seconds",   "--first-sample", "--out",    "--no-out",
     "--resume",     "--continue",  "--checkpoint", "--png-depth",   "--dump-textures", "--quiet",
-    "--denoise",    "--no-layers", "--help",      "--version",
+    "--denoise",    "--raw-out",   "--no-layers", "--help",      "--version",      "--progress", "--preview",
+    "--stats",
 };
-constexpr std::string_view mergeOptionNames[] = {"--out", "--allow-gaps", "--denoise", "--png-depth", "--quiet",
-                                                 "--help"};
+constexpr std::string_view mergeOptionNames[] = {"--out",      "--allow-gaps", "--denoise", "--raw-out", "--png-depth",
+                                                 "--quiet",    "--progress",   "--stats",   "--help"};
 
 // Edits (a letter added, dropped, changed, or two neighbours swapped) that
 // turn a into b.
@@ -151,6 +152,37 @@ void parseSize(std::string_view text, RenderOptions& render)
     render.height = *height;
 }
 
+ProgressForm parseProgress(std::string_view text)
+{
+    if (text == "json") {
+        return ProgressForm::json;
+    }
+    if (text == "bar") {
+        return ProgressForm::bar;
+    }
+    if (text == "lines") {
+        return ProgressForm::lines;
+    }
+    throw UsageError("--progress wants json, bar or lines, not \"" + std::string(text) + "\"");
+}
+
+double parsePreviewSeconds(std::string_view text)
+{
+    const auto value = parseNumber<double>(text);
+    if (!value || !std::isfinite(*value) || *value <= 0.0) {
+        throw UsageError("--preview wants a number of seconds above 0, not \"" + std::string(text) + "\"");
+    }
+    return *value;
+}
+
+std::filesystem::path parseStats(std::string_view text)
+{
+    if (text.empty()) {
+        throw UsageError("--stats needs a file name");
+    }
+    return std::filesystem::path(text);
+}
+
 std::filesystem::path parseOut(std::string_view text)
 {
     std::filesystem::path file(text);
@@ -158,6 +190,30 @@ std::filesystem::path parseOut(std::string_view text)
         throw UsageError("--out wants a file name ending in .png or .exr, not \"" + std::string(text) + "\"");
     }
     return file;
+}
+
+std::filesystem::path parseRawOut(std::string_view text)
+{
+    std::filesystem::path file(text);
+    if (fileKindOf(file) != FileKind::png) {
+        throw UsageError("--raw-out wants a file name ending in .png, not \"" + std::string(text) + "\"");
+    }
+    return file;
+}
+
+// --raw-out goes with --denoise, to a file of its own.
+void checkRawOut(const std::optional<std::filesystem::path>& rawOut, bool denoise,
+                 const std::optional<std::filesystem::path>& out)
+{
+    if (!rawOut) {
+        return;
+    }
+    if (!denoise) {
+        throw UsageError("--raw-out needs --denoise (without it, --out is the raw picture)");
+    }
+    if (out && rawOut->lexically_normal() == out->lexically_normal()) {
+        throw UsageError("--raw-out and --out name the same file");
+    }
 }
 
 // Splits "--name=value" and "--name value" alike; flags take no value.
@@ -239,6 +295,9 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             line.merge.denoise = true;
+        } else if (arg == "--raw-out") {
+            once(seen, arg);
+            line.merge.rawOut = parseRawOut(reader.value(arg));
         } else if (arg == "--png-depth") {
             once(seen, arg);
             line.merge.pngBits = parsePngBits(reader.value(arg));
@@ -246,6 +305,12 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             line.merge.quiet = true;
+        } else if (arg == "--progress") {
+            once(seen, arg);
+            line.merge.progress = parseProgress(reader.value(arg));
+        } else if (arg == "--stats") {
+            once(seen, arg);
+            line.merge.stats = parseStats(reader.value(arg));
         } else if (arg.starts_with("-") && arg != "-") {
             throw unknownOption("merge does not know the option \"" + std::string(arg) + "\"", arg, mergeOptionNames);
         } else {
@@ -258,9 +323,7 @@ CommandLine parseMerge(ArgumentReader& reader)
     if (!haveOut) {
         throw UsageError("merge needs --out FILE.png or --out FILE.exr");
     }
-    if (line.merge.denoise && fileKindOf(line.merge.out) != FileKind::png) {
-        throw UsageError("merge --denoise needs --out FILE.png");
-    }
+    checkRawOut(line.merge.rawOut, line.merge.denoise, line.merge.out);
     return line;
 }
 
@@ -335,10 +398,22 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.denoise = true;
+        } else if (arg == "--raw-out") {
+            once(seen, arg);
+            render.rawOut = parseRawOut(reader.value(arg));
         } else if (arg == "--no-layers") {
             once(seen, arg);
             reader.noValue(arg);
             render.layers = false;
+        } else if (arg == "--progress") {
+            once(seen, arg);
+            render.progress = parseProgress(reader.value(arg));
+        } else if (arg == "--preview") {
+            once(seen, arg);
+            render.previewSeconds = parsePreviewSeconds(reader.value(arg));
+        } else if (arg == "--stats") {
+            once(seen, arg);
+            render.stats = parseStats(reader.value(arg));
         } else if (arg.starts_with("-")) {
             throw unknownOption("unknown option \"" + std::string(arg) + "\"", arg, renderOptionNames);
         } else {
@@ -354,10 +429,10 @@ CommandLine parseRender(ArgumentReader& reader)
     if (render.continueFromOut && render.resume) {
         throw UsageError("--continue and --resume do not go together (--continue resumes from --out)");
     }
-    // A sum file must stay a sum of samples that merge can add to.
-    if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
-        throw UsageError("--denoise needs --out FILE.png");
+    if (render.denoise && !render.out) {
+        throw UsageError("--denoise needs --out FILE.png or --out FILE.exr");
     }
+    checkRawOut(render.rawOut, render.denoise, render.out);
     if (render.denoise && !render.layers) {
         throw UsageError("--denoise needs the feature layers that --no-layers leaves out");
     }
@@ -383,6 +458,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> args)
     return parseRender(reader);
 }
 
+bool asksForJsonProgress(std::span<const std::string_view> args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--progress=json" || (args[i] == "--progress" && i + 1 < args.size() && args[i + 1] == "json")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string usageText()
 {
     const std::string samples = std::to_string(maxFrames);
@@ -401,16 +486,20 @@ std::string usageText()
            "                       add up to one long run (default 1)\n"
            "  --out FILE.png       the average, gamma 1/2.2 (default: rezuro.png in the\n"
            "                       current folder, or rezuro-2.png, -3... if that is taken)\n"
-           "  --out FILE.exr       the float sum of the samples, with their range, for merge,\n"
-           "                       and the sums of the feature layers albedo.R/G/B,\n"
-           "                       normal.X/Y/Z and rezuro.* (divide by the sample count)\n"
+           "  --out FILE.exr       the average as floats in R, G, B, with the feature layers\n"
+           "                       albedo.R/G/B and normal.X/Y/Z (averages too); the exact\n"
+           "                       float sums for merge and --resume, with their sample\n"
+           "                       range, under rezuro.sum.* and rezuro.*\n"
            "  --no-out             write nothing, to measure the speed (default: write --out)\n"
            "  --no-layers          leave the feature layers out of the EXR (each sample\n"
            "                       costs about a tenth less); resuming a file without\n"
            "                       them leaves them out too\n"
-           "  --denoise            denoise the PNG picture, guided by albedo, normal and\n"
-           "                       distance layers drawn beside the samples; its sum\n"
-           "                       (FILE.partial.exr) keeps the layers for --resume\n"
+           "  --denoise            denoise the picture, guided by albedo, normal and\n"
+           "                       distance layers drawn beside the samples; an EXR shows\n"
+           "                       it in R, G, B and keeps the raw average as raw.R/G/B\n"
+           "                       and the sums; a PNG's sum (FILE.partial.exr) keeps the\n"
+           "                       layers for --resume\n"
+           "  --raw-out FILE.png   with --denoise, also write the picture before denoising\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --checkpoint MINUTES\n"
            "                       save the sum so far this often, into the --out EXR or\n"
@@ -425,17 +514,30 @@ std::string usageText()
            "  --dump-textures DIR  write label.png and lettering.png into DIR (default: none);\n"
            "                       without --out nothing is rendered then\n"
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
-           "                       shader build lines and the figures on stdout)\n"
+           "                       shader build lines and the figures on stdout), and\n"
+           "                       the progress only when --progress names its form\n"
+           "  --progress FORM      bar, lines (for a log) or json (events for programs,\n"
+           "                       errors too) (default: bar on a terminal, else lines)\n"
+           "  --preview SECONDS    write the picture so far this often into the --out PNG,\n"
+           "                       or FILE.preview.png beside an EXR (default: none);\n"
+           "                       denoised with --denoise\n"
+           "  --stats FILE.json    write the run's figures (version, size, samples, time,\n"
+           "                       speed, files, exit status) at its end (default: none)\n"
            "  --help               this text\n"
            "  --version            the version and the commit it was built from\n"
            "\n"
            "Merge options:\n"
-           "  --out FILE           .png for the average, .exr for the summed file (required)\n"
+           "  --out FILE           .png for the average, .exr for the average and the sums\n"
+           "                       of the merged file (required)\n"
            "  --allow-gaps         merge even when samples between the files are missing\n"
-           "  --denoise            denoise the PNG picture, guided by the files' feature\n"
-           "                       layers\n"
+           "  --denoise            denoise the picture, guided by the files' feature layers\n"
+           "                       (an EXR keeps the raw average as raw.R/G/B)\n"
+           "  --raw-out FILE.png   with --denoise, also write the picture before denoising\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --quiet              print nothing but errors\n"
+           "  --progress FORM      json: start and end as JSON lines on stderr, errors\n"
+           "                       too; bar or lines: as without it\n"
+           "  --stats FILE.json    write the merge's figures at its end (default: none)\n"
            "\n"
            "Samples are per pixel: \"samples/s\" is samples per pixel per second.\n"
            "Ctrl+C, SIGTERM or SIGHUP stops at the next tile and writes every sample done\n"

@@ -15,6 +15,11 @@
 
 namespace still {
 
+// How the progress shows on standard error: chosen by where it goes (a bar on
+// a terminal, lines otherwise), or as asked: a bar, lines for a log, or one
+// JSON object a line for programs.
+enum class ProgressForm { automatic, bar, lines, json };
+
 struct RenderOptions {
     int width = 1920;
     int height = 1080;
@@ -36,21 +41,33 @@ struct RenderOptions {
     double checkpointMinutes = 10.0; // 0: never
     int pngBits = 8;
     bool quiet = false;
-    // Denoise the picture before writing it (PNG output only).
+    // Denoise the picture before writing it (an EXR keeps the raw mean too).
     bool denoise = false;
+    // With denoise: the raw picture also as this PNG.
+    std::optional<std::filesystem::path> rawOut;
     // Draw the feature layers into the sums written (EXR, and a denoised
     // PNG's partial sum).
     bool layers = true;
+    ProgressForm progress = ProgressForm::automatic;
+    // Write the picture so far every previewSeconds (0: never).
+    double previewSeconds = 0.0;
+    // Where to write the run's figures as JSON at its end (none: nowhere).
+    std::optional<std::filesystem::path> stats;
 };
 
 struct MergeOptions {
     std::vector<std::filesystem::path> inputs;
     std::filesystem::path out;
     bool allowGaps = false;
-    // Denoise the merged picture (PNG output of files with the layers).
+    // Denoise the merged picture (files with the layers; an EXR keeps the
+    // raw mean too).
     bool denoise = false;
+    // With denoise: the raw picture also as this PNG.
+    std::optional<std::filesystem::path> rawOut;
     int pngBits = 8;
     bool quiet = false;
+    ProgressForm progress = ProgressForm::automatic;
+    std::optional<std::filesystem::path> stats;
 };
 
 enum class Command { render, merge, help };
@@ -65,5 +82,9 @@ struct CommandLine {
 CommandLine parseCommandLine(std::span<const std::string_view> args);
 
 std::string usageText();
+
+// Whether args ask for --progress json, looked for before they are parsed so
+// that an error in them is reported as JSON too.
+bool asksForJsonProgress(std::span<const std::string_view> args);
 
 } // namespace still

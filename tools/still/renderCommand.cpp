@@ -8,11 +8,14 @@
 #include "offscreen/hiddenGlContext.h"
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
+#include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
+#include "tools/still/previewFile.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
 #include "tools/still/renderPlan.h"
+#include "tools/still/runReport.h"
 #include "tools/still/stillRenderer.h"
 #include "tools/still/stopSignals.h"
 
@@ -26,8 +29,9 @@
 namespace still {
 namespace {
 
-// One run's side of the render loop: the stop signal and the checkpoints on
-// the plan's schedule, each passed on to the listeners as an event.
+// One run's side of the render loop: the stop signal, and the checkpoints and
+// previews on the plan's schedules, each passed on to the listeners as an
+// event.
 class RenderRun : public RenderLoopHooks {
 public:
     RenderRun(const RenderPlan& plan, std::vector<RenderListener*> listeners)
@@ -70,16 +74,39 @@ public:
 
     bool wantsSumSoFar(double seconds) override
     {
-        const bool due = plan_.checkpointFile && plan_.checkpointSeconds > 0.0 &&
+        checkpointDue_ = plan_.checkpointFile && plan_.checkpointSeconds > 0.0 &&
                          seconds - lastCheckpoint_ >= plan_.checkpointSeconds;
-        if (due) {
+        previewDue_ = plan_.previewFile && seconds - lastPreview_ >= plan_.previewSeconds;
+        if (checkpointDue_ || previewDue_) {
             askedAt_ = Clock::now();
             askedSeconds_ = seconds;
         }
-        return due;
+        return checkpointDue_ || previewDue_;
     }
 
     void sumSoFar(const SumImage& sum) override
+    {
+        // Each next one is due that long after this one is written.
+        if (checkpointDue_) {
+            saveCheckpoint(sum);
+        }
+        if (previewDue_) {
+            // A preview that cannot be written costs the render nothing.
+            try {
+                previews_.write(sum);
+                // From the loop's asking, so that the read-back counts too.
+                const double spent = std::chrono::duration<double>(Clock::now() - askedAt_).count();
+                for (RenderListener* listener : listeners_) {
+                    listener->previewWritten(*plan_.previewFile, sum, spent);
+                }
+            } catch (const std::exception& error) {
+                sayWarning(std::string("preview not written: ") + error.what() + "; rendering goes on");
+            }
+            lastPreview_ = secondsNow();
+        }
+    }
+
+    void saveCheckpoint(const SumImage& sum)
     {
         // A checkpoint that cannot be written (a full disk) leaves the last
         // one in place; the run goes on and tries again at the next.
@@ -91,15 +118,14 @@ public:
         } catch (const ImageFileError& error) {
             failure = error.what();
         }
-        // The next one is due that long after this one is written.
-        lastCheckpoint_ = askedSeconds_ + std::chrono::duration<double>(Clock::now() - askedAt_).count();
+        lastCheckpoint_ = secondsNow();
         if (!failure.empty()) {
             ++checkpointsFailed_;
             lastFailure_ = failure;
             for (RenderListener* listener : listeners_) {
                 listener->checkpointFailed(*plan_.checkpointFile, failure);
             }
-            sayError("warning: checkpoint not saved: " + failure + "; rendering goes on");
+            sayWarning("checkpoint not saved: " + failure + "; rendering goes on");
             return;
         }
         ++checkpointsWritten_;
@@ -112,7 +138,7 @@ public:
     void reportFailedCheckpoints() const
     {
         if (checkpointsFailed_ > 0) {
-            sayError("warning: " + std::to_string(checkpointsFailed_) + " of " +
+            sayWarning(std::to_string(checkpointsFailed_) + " of " +
                      std::to_string(checkpointsFailed_ + checkpointsWritten_) +
                      " checkpoints could not be saved, the last: " + lastFailure_);
         }
@@ -135,13 +161,23 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The render loop's clock, read after the sample it gave.
+    double secondsNow() const
+    {
+        return askedSeconds_ + std::chrono::duration<double>(Clock::now() - askedAt_).count();
+    }
+
     const RenderPlan& plan_;
     std::vector<RenderListener*> listeners_;
+    PreviewWriter previews_{plan_};
     bool stopAnnounced_ = false;
+    bool checkpointDue_ = false;
+    bool previewDue_ = false;
     int checkpointsWritten_ = 0;
     int checkpointsFailed_ = 0;
     std::string lastFailure_;
     double lastCheckpoint_ = 0.0;
+    double lastPreview_ = 0.0;
     Clock::time_point askedAt_;
     double askedSeconds_ = 0.0;
 };
@@ -184,9 +220,9 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
     const int signal = stopSignal();
     const std::string stopped = "stopped by signal " + std::to_string(signal);
     if (sum.sampleCount == 0) {
-        sayError(stopped + " before a sample was complete; nothing written");
+        sayNotice(stopped + " before a sample was complete; nothing written");
     } else if (written.empty()) {
-        sayError(stopped + " after " + samplesText(sum) + " (--no-out: nothing kept)");
+        sayNotice(stopped + " after " + samplesText(sum) + " (--no-out: nothing kept)");
     } else {
         std::string files;
         for (const std::filesystem::path& file : written) {
@@ -195,7 +231,7 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
             }
             files += file.string();
         }
-        sayError(stopped + "; kept " + samplesText(sum) + " in " + files);
+        sayNotice(stopped + "; kept " + samplesText(sum) + " in " + files);
     }
     return 128 + signal;
 }
@@ -210,26 +246,31 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 // The resumed sum holds every sample asked for: nothing is drawn and no GL
 // is touched (but the denoiser's). The sum's own file stays as it is; another
 // --out is written from the sum.
-int finishWithoutRendering(const RenderPlan& plan)
+int finishWithoutRendering(const RenderPlan& plan, RenderListener& report)
 {
     const SumImage& sum = *plan.resumed;
+    report.started(plan);
+    RenderOutcome outcome;
+    outcome.sum = withAskedRange(sum, plan);
     const std::string holds = "Nothing to render: " + plan.resumedFile->string() + " holds " + samplesText(sum) +
                               ", every sample asked for";
     if (!plan.out || sameFile(*plan.out, *plan.resumedFile)) {
         say(plan.quiet, holds + "; the render is finished");
+        report.ended(outcome);
         return 0;
     }
     checkRenderFilesWritable(plan);
     say(plan.quiet, holds + "; writing " + plan.out->string() + " from it");
-    RenderOutcome outcome;
-    outcome.sum = withAskedRange(sum, plan);
     double denoiseSeconds = -1.0;
     std::optional<SumImage> mean;
     if (plan.denoise) {
         offscreen::HiddenGlContext context;
         mean = denoisedPicture(outcome.sum, featureLayersOf(outcome.sum), denoiseSeconds);
     }
-    const auto written = writeRenderResults(plan, outcome, mean ? *mean : outcome.sum);
+    const auto written = writeRenderResults(plan, outcome, mean ? std::span<const float>(mean->rgb)
+                                                                : std::span<const float>());
+    report.ended(outcome);
+    report.filesWritten(written);
     reportRun(plan, outcome, written, denoiseSeconds);
     return 0;
 }
@@ -253,9 +294,32 @@ void reportStart(const RenderPlan& plan)
     }
 }
 
+// The progress on the console: as asked, else by where standard error goes.
+ProgressStyle consoleProgress(const RenderPlan& plan)
+{
+    switch (plan.progress) {
+    case ProgressForm::bar:
+        return ProgressStyle::bar;
+    case ProgressForm::lines:
+        return ProgressStyle::lines;
+    case ProgressForm::json:
+        return ProgressStyle::quiet; // the run's report writes the events
+    case ProgressForm::automatic:
+        break;
+    }
+    return progressStyleFor(plan.quiet);
+}
+
 } // namespace
 
 int runRender(const RenderOptions& options)
+{
+    RunReport report;
+    report.forRender(options);
+    return runRender(options, report);
+}
+
+int runRender(const RenderOptions& options, RunReport& report)
 {
     const RenderPlan plan = planRender(options);
     if (plan.finishedPicture) {
@@ -265,10 +329,13 @@ int runRender(const RenderOptions& options)
         return 0;
     }
     if (plan.finishedAtStart() && !plan.dumpTextures) {
-        return finishWithoutRendering(plan);
+        return finishWithoutRendering(plan, report);
     }
     // Fail before a long render, not after it.
     checkRenderFilesWritable(plan);
+    if (plan.previewFile) {
+        checkWritable(*plan.previewFile);
+    }
     reportStart(plan);
 
     offscreen::HiddenGlContext context;
@@ -281,9 +348,9 @@ int runRender(const RenderOptions& options)
         }
     }
 
-    ProgressReporter progress(progressStyleFor(plan.quiet), stderr, plan.samples, plan.seconds, plan.firstSample,
+    ProgressReporter progress(consoleProgress(plan), stderr, plan.samples, plan.seconds, plan.firstSample,
                               plan.samplesAtStart());
-    RenderRun run(plan, {&progress});
+    RenderRun run(plan, {&progress, &report});
     run.started();
     const RenderOutcome outcome = renderer.render(plan, run);
     run.ended(outcome);
@@ -294,7 +361,16 @@ int runRender(const RenderOptions& options)
     double denoiseSeconds = 0.0;
     const SumImage mean =
         denoising ? denoisedPicture(outcome.sum, renderer.featureLayers(), denoiseSeconds) : SumImage{};
-    const auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
+    auto written = writeRenderResults(plan, outcome, std::span<const float>(mean.rgb));
+    // A preview beside the result shows the whole of it at the end.
+    if (plan.previewFile && plan.previewFile != plan.out && !written.empty()) {
+        try {
+            PreviewWriter(plan).write(outcome.sum);
+            written.push_back(*plan.previewFile);
+        } catch (const std::exception& error) {
+            sayWarning(std::string("preview not written: ") + error.what());
+        }
+    }
     run.filesWritten(written);
     reportRun(plan, outcome, written, denoising ? denoiseSeconds : -1.0);
     run.reportFailedCheckpoints();
@@ -304,7 +380,7 @@ int runRender(const RenderOptions& options)
     // A signal after the last sample (while denoising or writing) let the
     // files be finished: the run is done, and says so.
     if (const int signal = stopSignal(); signal != 0) {
-        sayError("signal " + std::to_string(signal) + " came after the last sample; the run is complete");
+        sayNotice("signal " + std::to_string(signal) + " came after the last sample; the run is complete");
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "tools/still/renderPlan.h"
 
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/resultFiles.h"
@@ -65,7 +65,7 @@ void takeResumed(const RenderOptions& options, RenderPlan& plan)
         throw StillError("cannot resume " + name + ": its samples start at " + std::to_string(sum.firstSample) +
                          ", not at --first-sample " + std::to_string(options.firstSample));
     }
-    if (!sum.layers.empty() && !hasFeatureSums(sum)) {
+    if (!sum.layers.empty() && !hasFeatureChannels(sum)) {
         throw StillError("cannot resume " + name + ": its layers are not the feature layers rezuro-still draws");
     }
     if (options.denoise && sum.layers.empty()) {
@@ -228,7 +228,7 @@ void takeContinued(const RenderOptions& options, RenderPlan& plan)
         }
         return;
     }
-    const std::vector<std::string> layers = drawsFeatures(options, plan) ? featureSumNames()
+    const std::vector<std::string> layers = drawsFeatures(options, plan) ? featureChannelNames()
                                                                           : std::vector<std::string>{};
     try {
         const std::string mismatch = mismatchOf(readSumHeader(file), plan, layers);
@@ -306,8 +306,11 @@ RenderPlan planRender(const RenderOptions& options)
     plan.denoise = options.denoise;
     plan.out = options.out;
     plan.pngBits = options.pngBits;
+    plan.rawOut = options.rawOut;
     plan.dumpTextures = options.dumpTextures;
     plan.quiet = options.quiet;
+    plan.progress = options.progress;
+    plan.statsFile = options.stats;
     if (options.resume) {
         takeResumed(options, plan);
     }
@@ -326,6 +329,13 @@ RenderPlan planRender(const RenderOptions& options)
     plan.features = drawsFeatures(options, plan);
     checkLayersKept(options, plan);
     plan.dumpOnly = plan.dumpTextures && !plan.out;
+    if (options.previewSeconds > 0.0) {
+        if (!plan.out) {
+            throw UsageError("--preview needs --out FILE.png or FILE.exr");
+        }
+        plan.previewSeconds = options.previewSeconds;
+        plan.previewFile = fileKindOf(*plan.out) == FileKind::png ? *plan.out : previewFileFor(*plan.out);
+    }
     return plan;
 }
 

@@ -51,7 +51,8 @@ struct RenderPlan {
     // The feature layers are drawn beside every sample (for the denoiser and
     // into every sum file that can hold them).
     bool features = false;
-    // The picture written is the denoised mean (PNG output only).
+    // The picture written is the denoised mean (an EXR keeps the raw mean
+    // and the sums beside it).
     bool denoise = false;
 
     // Files. out: the result; checkpointFile: where the sum so far is saved
@@ -61,14 +62,24 @@ struct RenderPlan {
     // out was chosen by the plan (no --out, no --no-out): said at the start.
     bool outByDefault = false;
     std::optional<std::filesystem::path> checkpointFile;
+    // With denoise: the raw picture also as this PNG.
+    std::optional<std::filesystem::path> rawOut;
     double checkpointSeconds = 0.0;
     int pngBits = 8;
     std::optional<std::filesystem::path> dumpTextures;
     // Only textures are dumped; nothing is rendered.
     bool dumpOnly = false;
 
-    // Console: nothing but errors.
+    // The picture so far, every previewSeconds (0: never), at whole samples:
+    // the out PNG itself, or FILE.preview.png beside an out EXR.
+    double previewSeconds = 0.0;
+    std::optional<std::filesystem::path> previewFile;
+    // The run's figures as JSON, written at its end.
+    std::optional<std::filesystem::path> statsFile;
+
+    // Console: nothing but errors (and the progress, when asked for by name).
     bool quiet = false;
+    ProgressForm progress = ProgressForm::automatic;
 
     std::int64_t lastSample() const { return firstSample + samples - 1; }
     std::int64_t samplesAtStart() const { return resumed ? resumed->sampleCount : 0; }
