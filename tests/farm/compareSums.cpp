@@ -100,6 +100,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << argv[2] << " and " << argv[3] << ": " << (mode == "--same" ? "the same bit for bit" : "equal up to rounding")
-              << ", " << rangeText(a) << ", " << a.sumLayers.size() + 1 << " sums\n";
+              << ", " << rangeText(a) << ", the picture and " << a.sumLayers.size() << " layers\n";
     return 0;
 }
