@@ -95,6 +95,46 @@ TEST(StillContinue, AStoppedRenderContinuedGivesTheUninterruptedOne)
     }
 }
 
+// A farm's node fails (SIGKILL) after a preview went into the --out PNG: the
+// same command, requeued, goes on from the partial sum when a checkpoint kept
+// one, and otherwise starts afresh over the preview, which is never taken for
+// the finished picture. Either way the picture is the uninterrupted run's.
+TEST(StillContinue, AKilledRenderWithAPreviewGoesOnWhenRequeued)
+{
+    const struct {
+        const char* checkpoint; // minutes
+        const char* said;       // by the requeued run
+    } cases[] = {
+        {"10", "Starting afresh: x.png is a preview of samples 1-"},
+        {"0.00001", "Continuing x.partial.exr: it holds samples 1-"},
+    };
+    ScratchFolder folder;
+    const std::string size = "--size 64x36 --samples 30 ";
+    ASSERT_EQ(runStill(folder, size + "--quiet --out ref.png").status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checkpoint);
+        std::filesystem::remove(folder / "x.png");
+        std::filesystem::remove(folder / "x.partial.exr");
+        const std::string command = size + "--out x.png --preview 0.00001 --continue --checkpoint " + c.checkpoint;
+        {
+            RunningStill run(folder, command + " --progress json");
+            ASSERT_TRUE(run.waitForError("\"event\":\"preview\""));
+            run.signal(SIGKILL);
+            ASSERT_EQ(run.finish().status, 128 + SIGKILL);
+        }
+        ASSERT_TRUE(contains(stilltest::slurp(folder / "x.png"), "rezuroPreview"))
+            << "the run was not killed early enough to test anything";
+        const auto requeued = runStill(folder, command);
+        ASSERT_EQ(requeued.status, 0) << requeued.err;
+        EXPECT_TRUE(contains(requeued.out, c.said)) << requeued.out;
+        EXPECT_EQ(stilltest::slurp(folder / "x.png"), stilltest::slurp(folder / "ref.png"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "x.partial.exr"));
+        const auto again = runStill(folder, command);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(contains(again.out, "x.png is the finished picture of samples 1-30")) << again.out;
+    }
+}
+
 // A file of another render is refused with status 2 and kept as it was;
 // the refusal comes before any GL work. (Every kind of mismatch is checked on
 // the plan; these are the program's side of it.)

@@ -247,18 +247,33 @@ TEST(RenderPlan, ContinueTakesOnlyTheSameRender)
     // A PNG there without its partial sum: the finished picture of this
     // render says so in its text; any other picture is refused.
     const std::vector<std::uint8_t> pixels(4 * 2 * 3, 128);
-    const auto picture = [&](const std::string& name, std::int64_t last, std::int64_t askedLast) {
+    const auto picture = [&](const std::string& name, std::int64_t last, std::int64_t askedLast,
+                             bool preview = false) {
         still::RenderPlan plan;
         plan.firstSample = 13;
         plan.samples = askedLast - 12;
         still::SumImage sum = sumOf(4, 2, 13, last, 0, 0);
-        const auto text = still::pictureText(plan, sum);
+        const auto text = preview ? still::previewText(plan, sum) : still::pictureText(plan, sum);
         still::writePng(folder / name, 4, 2, std::span<const std::uint8_t>(pixels), text);
     };
     picture("done.png", 24, 24);
     EXPECT_TRUE(planFor(line + (folder / "done.png").string()).finishedPicture);
     picture("stopped.png", 20, 24);
     picture("longer.png", 30, 30);
+
+    // A preview of this render (its run killed before a checkpoint) holds
+    // nothing to go on from, and is never the finished picture, even of every
+    // sample: the render starts afresh over it. Another render's is refused.
+    const std::pair<std::int64_t, std::string> previews[] = {{17, "13-17"}, {24, "13-24"}};
+    for (const auto& [last, range] : previews) {
+        SCOPED_TRACE(range);
+        picture("preview.png", last, 24, true);
+        const still::RenderPlan plan = planFor(line + (folder / "preview.png").string());
+        EXPECT_FALSE(plan.finishedPicture);
+        EXPECT_FALSE(plan.resumed);
+        EXPECT_EQ(plan.replacedPreviewRange, range);
+    }
+    picture("otherPreview.png", 17, 30, true);
     still::writePng(folder / "plain.png", 4, 2, std::span<const std::uint8_t>(pixels));
 
     struct Case {
@@ -281,6 +296,8 @@ TEST(RenderPlan, ContinueTakesOnlyTheSameRender)
         {"stopped.png", {}, "its rezuroSampleRange is \"13-20\", this render's finished picture has \"13-24\""},
         {"longer.png", {}, "its rezuroSampleRange is \"13-30\""},
         {"plain.png", {}, "it does not say which render it shows"},
+        {"otherPreview.png", {}, "it is a preview of another render: its rezuroAskedSampleRange is \"13-30\", "
+                                 "this render's pictures have \"13-24\""},
         {"folder.exr", {}, "it is not a regular file"},
         {"q.png", {}, "cannot --continue into " + (folder / "q.png").string() + ": " +
                           (folder / "q.png").string() + " is not a PNG picture"},

@@ -287,6 +287,10 @@ void reportStart(const RenderPlan& plan)
                             " of samples " + std::to_string(plan.firstSample) + "-" +
                             std::to_string(plan.lastSample()));
     }
+    if (!plan.replacedPreviewRange.empty()) {
+        say(plan.quiet, "Starting afresh: " + plan.out->string() + " is a preview of samples " +
+                            plan.replacedPreviewRange + " of this render, and no partial sum was kept to go on from");
+    }
     if (plan.extendsAskedLast > 0) {
         say(plan.quiet, "Going past the samples " + plan.resumedFile->string() + " was asked for (" +
                             std::to_string(plan.firstSample) + "-" + std::to_string(plan.extendsAskedLast) +

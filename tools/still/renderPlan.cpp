@@ -171,9 +171,13 @@ std::string textOf(const PngHeader& png, const std::string& key)
     return "";
 }
 
+// What marks a preview's text: the picture so far, never a finished one.
+const PngText previewMark{"rezuroPreview", "yes"};
+
 // --continue with a PNG --out and no partial sum beside it: a finished render
-// leaves just that, and its picture says which render it is. Anything else
-// there is refused.
+// leaves just that, and its picture says which render it is. A preview of this
+// render (a run killed before its first checkpoint leaves one) holds nothing
+// to go on from: the render starts afresh. Anything else there is refused.
 void takeFinishedPicture(RenderPlan& plan)
 {
     const std::string name = plan.out->string();
@@ -184,7 +188,9 @@ void takeFinishedPicture(RenderPlan& plan)
     } catch (const ImageFileError& error) {
         throw MismatchError("cannot --continue into " + name + ": " + error.what() + kept);
     }
-    // What this render's finished picture says of itself.
+    const bool preview = textOf(png, previewMark.key) == previewMark.text;
+    // What this render's finished picture says of itself; a preview shows
+    // fewer samples of the same render.
     SumImage finished;
     finished.firstSample = plan.firstSample;
     finished.lastSample = plan.lastSample();
@@ -199,17 +205,27 @@ void takeFinishedPicture(RenderPlan& plan)
                    std::to_string(plan.pngBits) + " (--png-depth)";
     } else {
         for (const PngText& text : pictureText(plan, finished)) {
-            const std::string held = textOf(png, text.key);
-            if (held != text.text) {
-                mismatch = "its " + text.key + " is \"" + held + "\", this render's finished picture has \"" +
-                           text.text + "\" (without " + partialSumFileFor(*plan.out).string() +
-                           " beside it, nothing can be continued)";
-                break;
+            if (preview && (text.key == "rezuroSampleRange" || text.key == "rezuroSampleCount")) {
+                continue;
             }
+            const std::string held = textOf(png, text.key);
+            if (held == text.text) {
+                continue;
+            }
+            mismatch = preview ? "it is a preview of another render: its " + text.key + " is \"" + held +
+                                     "\", this render's pictures have \"" + text.text + "\""
+                               : "its " + text.key + " is \"" + held + "\", this render's finished picture has \"" +
+                                     text.text + "\" (without " + partialSumFileFor(*plan.out).string() +
+                                     " beside it, nothing can be continued)";
+            break;
         }
     }
     if (!mismatch.empty()) {
         throw MismatchError("cannot --continue into " + name + ": " + mismatch + kept);
+    }
+    if (preview) {
+        plan.replacedPreviewRange = textOf(png, "rezuroSampleRange");
+        return;
     }
     plan.finishedPicture = true;
 }
@@ -293,6 +309,13 @@ std::vector<PngText> pictureText(const RenderPlan& plan, const SumImage& sum)
         {"rezuroDenoised", plan.denoise ? "yes" : "no"},
         {"rezuroVersion", sumWriterVersion()},
     };
+}
+
+std::vector<PngText> previewText(const RenderPlan& plan, const SumImage& sum)
+{
+    std::vector<PngText> text = pictureText(plan, sum);
+    text.push_back(previewMark);
+    return text;
 }
 
 RenderPlan planRender(const RenderOptions& options)

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace still {
@@ -41,6 +42,9 @@ struct RenderPlan {
     bool continued = false;
     // --continue found --out to be this render's finished PNG: nothing to do.
     bool finishedPicture = false;
+    // --continue found --out to be a preview of this render (the samples it
+    // shows, "13-17") with no partial sum beside it: the render starts afresh.
+    std::string replacedPreviewRange;
     // This run goes past the samples the resumed file was asked for, which
     // ended here (0: it does not).
     std::int64_t extendsAskedLast = 0;
@@ -101,6 +105,11 @@ SumImage withAskedRange(SumImage sum, const RenderPlan& plan);
 // it shows, those asked for, the program, whether denoised; what --continue
 // reads back to know a finished picture of the same render.
 std::vector<PngText> pictureText(const RenderPlan& plan, const SumImage& sum);
+
+// The text chunks of a preview (the picture so far) of the plan, whose sum is
+// sum: pictureText marked as a preview, which --continue never takes for a
+// finished picture.
+std::vector<PngText> previewText(const RenderPlan& plan, const SumImage& sum);
 
 // Reads the file to resume or continue, if any, and decides. Throws
 // UsageError for what the command line alone gets wrong, MismatchError for a
