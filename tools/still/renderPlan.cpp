@@ -242,6 +242,7 @@ RenderPlan planRender(const RenderOptions& options)
     plan.denoise = options.denoise;
     plan.out = options.out;
     plan.pngBits = options.pngBits;
+    plan.rawOut = options.rawOut;
     plan.dumpTextures = options.dumpTextures;
     plan.quiet = options.quiet;
     plan.progress = options.progress;

@@ -47,7 +47,8 @@ struct RenderPlan {
     // The feature layers are drawn beside every sample (for the denoiser and
     // into every sum file that can hold them).
     bool features = false;
-    // The picture written is the denoised mean (PNG output only).
+    // The picture written is the denoised mean (an EXR keeps the raw mean
+    // and the sums beside it).
     bool denoise = false;
 
     // Files. out: the result; checkpointFile: where the sum so far is saved
@@ -57,6 +58,8 @@ struct RenderPlan {
     // out was chosen by the plan (no --out, no --no-out): said at the start.
     bool outByDefault = false;
     std::optional<std::filesystem::path> checkpointFile;
+    // With denoise: the raw picture also as this PNG.
+    std::optional<std::filesystem::path> rawOut;
     double checkpointSeconds = 0.0;
     int pngBits = 8;
     std::optional<std::filesystem::path> dumpTextures;
