@@ -145,7 +145,9 @@ TEST(StillOptions, BadCommandLinesSayWhatIsWrong)
         {"merge a.exr", "merge needs --out"},
         {"merge a.exr --out c.tif", "--out wants"},
         {"merge a.exr --size 2x2 --out c.png", "merge does not know the option \"--size\""},
-        {"--resume part.png", "--resume wants an .exr file"},
+        {"--resume part.png", "--resume wants the sum, an .exr file, not the picture \"part.png\" (its sum, when "
+                              "kept, is part.partial.exr)"},
+        {"--resume part.tif", "--resume wants an .exr file"},
         {"--checkpoint -1", "--checkpoint wants a number of minutes"},
         {"--checkpoint soon", "--checkpoint wants"},
         {"--png-depth 12", "--png-depth wants 8 or 16"},

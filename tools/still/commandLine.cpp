@@ -360,7 +360,12 @@ CommandLine parseRender(ArgumentReader& reader)
         } else if (arg == "--resume") {
             once(seen, arg);
             const std::filesystem::path file(reader.value(arg));
-            if (fileKindOf(file) != FileKind::exr) {
+            const auto kind = fileKindOf(file);
+            if (kind == FileKind::png) {
+                throw UsageError("--resume wants the sum, an .exr file, not the picture \"" + file.string() +
+                                 "\" (its sum, when kept, is " + partialSumFileFor(file).string() + ")");
+            }
+            if (kind != FileKind::exr) {
                 throw UsageError("--resume wants an .exr file written by rezuro-still, not \"" + file.string() + "\"");
             }
             render.resume = file;

@@ -322,6 +322,12 @@ int runRender(const RenderOptions& options)
 int runRender(const RenderOptions& options, RunReport& report)
 {
     const RenderPlan plan = planRender(options);
+    if (plan.finishedPicture) {
+        say(plan.quiet, "Nothing to render: " + plan.out->string() + " is the finished picture of samples " +
+                            std::to_string(plan.firstSample) + "-" + std::to_string(plan.lastSample()) +
+                            "; the render is finished");
+        return 0;
+    }
     if (plan.finishedAtStart() && !plan.dumpTextures) {
         return finishWithoutRendering(plan, report);
     }

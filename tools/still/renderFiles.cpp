@@ -60,7 +60,7 @@ std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, co
         writeResult(*plan.checkpointFile, outcome.sum);
         written.push_back(*plan.checkpointFile);
     }
-    writeResult(*plan.out, outcome.sum, plan.pngBits, denoised);
+    writeResult(*plan.out, outcome.sum, plan.pngBits, denoised, pictureText(plan, outcome.sum));
     written.insert(written.begin(), *plan.out);
     if (plan.rawOut && !denoised.empty()) {
         writeResult(*plan.rawOut, outcome.sum, plan.pngBits);

@@ -28,7 +28,7 @@ std::optional<FileKind> fileKindOf(const std::filesystem::path& file)
 }
 
 void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits,
-                 std::span<const float> denoised)
+                 std::span<const float> denoised, std::span<const PngText> pngText)
 {
     const auto kind = fileKindOf(file);
     if (!kind) {
@@ -51,12 +51,12 @@ void writeResult(const std::filesystem::path& file, const SumImage& image, int p
     if (pngBits == 16) {
         const auto words = displayWords(shown);
         writeFileAtomically(file, [&](const std::filesystem::path& to) {
-            writePng(to, shown.width, shown.height, std::span<const std::uint16_t>(words));
+            writePng(to, shown.width, shown.height, std::span<const std::uint16_t>(words), pngText);
         });
     } else {
         const auto bytes = displayBytes(shown);
         writeFileAtomically(file, [&](const std::filesystem::path& to) {
-            writePng(to, shown.width, shown.height, std::span<const std::uint8_t>(bytes));
+            writePng(to, shown.width, shown.height, std::span<const std::uint8_t>(bytes), pngText);
         });
     }
 }

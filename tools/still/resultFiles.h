@@ -3,6 +3,7 @@
 // all-or-nothing.
 #pragma once
 
+#include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/imageFiles/sumImage.h"
 
 #include <filesystem>
@@ -18,10 +19,10 @@ std::optional<FileKind> fileKindOf(const std::filesystem::path& file);
 
 // pngBits: 8 or 16 bits a channel for a .png. denoised: the denoised mean
 // (red, green, blue per pixel, top row first) to show instead of the sum's
-// mean, empty for none; an .exr keeps the mean beside it. Throws an error
-// naming the file, with the target unchanged.
+// mean, empty for none; an .exr keeps the mean beside it. pngText: a .png's
+// text chunks. Throws an error naming the file, with the target unchanged.
 void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits = 8,
-                 std::span<const float> denoised = {});
+                 std::span<const float> denoised = {}, std::span<const PngText> pngText = {});
 
 // Where a run writing a .png keeps its sum until the picture is done:
 // FILE.partial.exr beside FILE.png.
