@@ -1,5 +1,8 @@
-// Hooks for tests of code that runs on our platform layer. Not part of Win32,
-// and not for the program itself.
+// Test controls of our platform layer that no program has: GL names the
+// driver seems to lack, and a tick counter near its wrap. They replace, at
+// link time, the layer's wglGetProcAddress and its clock with versions that
+// obey these controls; a test executable that links rezuro_platform_testing
+// gets them, the programs never do. Not part of Win32.
 #pragma once
 
 #include <windows.h>
