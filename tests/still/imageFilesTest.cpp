@@ -195,6 +195,49 @@ TEST(StillExr, RefusesWhatIsNotASumOfOurs)
     }
 }
 
+// The samples a run was asked for and the program that wrote the file ride
+// along; files without them (from before) read as not saying; an asked range
+// that does not hold the file's own samples is refused.
+TEST(StillExr, RecordsTheAskedSamplesAndTheWriter)
+{
+    stilltest::ScratchFolder folder;
+    struct Case {
+        std::int64_t askedFirst, askedLast;
+        std::string refusal; // "" when read back as written
+    };
+    const Case cases[] = {
+        {5, 20, ""},
+        {5, 9, ""},
+        {0, 0, ""},
+        {6, 20, "its asked sample range 6-20 does not hold its samples 5-9"},
+        {5, 8, "its asked sample range 5-8 does not hold its samples 5-9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.askedFirst) + "-" + std::to_string(c.askedLast));
+        SumImage image = sampleImage(3, 2, 5, 9, 1);
+        image.askedFirstSample = c.askedFirst;
+        image.askedLastSample = c.askedLast;
+        const auto file = folder / "sum.exr";
+        still::writeSumExr(file, image);
+        if (!c.refusal.empty()) {
+            const std::string message = failureOf([&] { still::readSumHeader(file); });
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+            continue;
+        }
+        const still::SumHeader header = still::readSumHeader(file);
+        EXPECT_EQ(header.askedFirstSample, c.askedFirst);
+        EXPECT_EQ(header.askedLastSample, c.askedLast);
+        EXPECT_EQ(header.version, still::sumWriterVersion());
+        EXPECT_EQ(still::readSumExr(file).askedLastSample, c.askedLast);
+    }
+    EXPECT_TRUE(still::sumWriterVersion().starts_with("rezuro-still ")) << still::sumWriterVersion();
+    // A file of another writer (or of before) says nothing of either.
+    stilltest::writeExrWithOpenExr(folder / "theirs.exr", 1, 1, {1.0f, 2.0f, 3.0f}, {});
+    const still::SumHeader theirs = still::readSumHeader(folder / "theirs.exr");
+    EXPECT_EQ(theirs.askedLastSample, 0);
+    EXPECT_EQ(theirs.version, "");
+}
+
 // A damaged file must be refused, never read out of bounds or crash.
 TEST(StillExr, DamagedFilesAreRefusedSafely)
 {

@@ -145,6 +145,42 @@ TEST(StillMerge, GapsAreRefusedNamingTheMissingSamplesUnlessAllowed)
     EXPECT_NE(failureOf([&] { still::runMerge(options); }).find("overlap"), std::string::npos);
 }
 
+// A merge records what its parts were asked for when that is one range of
+// samples, so that a merge of parts that stopped early still says how far
+// the whole render goes.
+TEST(StillMerge, TheAskedSamplesOfThePartsTogether)
+{
+    stilltest::ScratchFolder folder;
+    struct Part {
+        std::int64_t first, last, askedFirst, askedLast;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Part> parts;
+        std::pair<std::int64_t, std::int64_t> asked;
+    };
+    const Case cases[] = {
+        {"adjoining", {{9, 12, 9, 16}, {1, 8, 1, 8}}, {1, 16}},
+        {"overlapping asks", {{1, 4, 1, 8}, {5, 8, 5, 8}}, {1, 8}},
+        {"one from before", {{1, 8, 1, 8}, {9, 16, 0, 0}}, {0, 0}},
+        {"apart", {{1, 4, 1, 4}, {9, 12, 9, 12}}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::filesystem::path> files;
+        for (const Part& part : c.parts) {
+            SumImage sum = flat(2, 2, part.first, part.last, 1.0f);
+            sum.askedFirstSample = part.askedFirst;
+            sum.askedLastSample = part.askedLast;
+            files.push_back(folder / ("part" + std::to_string(files.size()) + ".exr"));
+            save(files.back(), sum);
+        }
+        const auto merged = still::mergeSumFiles(files, true);
+        EXPECT_EQ(merged.sum.askedFirstSample, c.asked.first);
+        EXPECT_EQ(merged.sum.askedLastSample, c.asked.second);
+    }
+}
+
 // Every header is read before any pixels: a file that is not a sum is found
 // before the damaged pixels of the file named before it are read.
 TEST(StillMerge, ChecksEveryHeaderBeforeAnyPixels)

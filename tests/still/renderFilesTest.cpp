@@ -52,9 +52,16 @@ TEST(StillRenderFiles, AStopKeepsTheResumableSumEvenWhenThePictureFails)
     EXPECT_ANY_THROW(still::writeRenderResults(plan, stopped, stopped.sum));
     EXPECT_EQ(still::readSumExr(*plan.checkpointFile).sampleCount, 3);
 
-    // A finished run needs the partial sum no more.
+    // A run cut by its time limit keeps it too: it has not all its samples.
     std::filesystem::remove(*plan.out);
-    const auto finished = still::writeRenderResults(plan, outcomeOf(still::RenderEnd::allSamples), stopped.sum);
+    std::filesystem::remove(*plan.checkpointFile);
+    const auto cut = still::writeRenderResults(plan, outcomeOf(still::RenderEnd::timeLimit), stopped.sum);
+    EXPECT_EQ(cut, (std::vector<std::filesystem::path>{*plan.out, *plan.checkpointFile}));
+
+    // A finished run needs the partial sum no more.
+    still::RenderPlan allThree = plan;
+    allThree.samples = 3;
+    const auto finished = still::writeRenderResults(allThree, outcomeOf(still::RenderEnd::allSamples), stopped.sum);
     EXPECT_EQ(finished, std::vector<std::filesystem::path>{*plan.out});
     EXPECT_EQ(folder.names(), std::vector<std::string>{"picture.png"});
 }

@@ -6,9 +6,13 @@
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/renderPlan.h"
 #include "testFiles.h"
+#include "host/config.h"
+#include "tools/still/featureSums.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -92,6 +96,174 @@ TEST(RenderPlan, AResumedFileDecidesWhatTheCommandLineLeftOpen)
         SCOPED_TRACE(rest);
         const std::string failure = stilltest::failureOf([&] { planFor("--resume " + file.string() + rest); });
         EXPECT_NE(failure.find(message), std::string::npos) << failure;
+    }
+}
+
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A sum of width x height holding samples first..last of a run asked for
+// samples askedFirst..askedLast (0, 0: not recorded), with the feature layers
+// or without.
+still::SumImage sumOf(int width, int height, std::int64_t first, std::int64_t last, std::int64_t askedFirst,
+                      std::int64_t askedLast, bool layers = false)
+{
+    still::SumImage sum;
+    sum.width = width;
+    sum.height = height;
+    sum.firstSample = first;
+    sum.lastSample = last;
+    sum.sampleCount = last - first + 1;
+    sum.askedFirstSample = askedFirst;
+    sum.askedLastSample = askedLast;
+    sum.rgb.assign(sum.pixelCount() * 3, 0.5f);
+    if (layers) {
+        for (const std::string& name : still::featureSumNames()) {
+            sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.25f)});
+        }
+    }
+    return sum;
+}
+
+// A resumed file runs to the samples its own run was asked for; going past
+// them takes --samples and is marked; a file from before the range was
+// recorded runs to the default as it always did.
+TEST(RenderPlan, AResumedFileRunsToItsAskedSamples)
+{
+    stilltest::ScratchFolder folder;
+    const auto part = folder / "part.exr";
+    still::writeSumExr(part, sumOf(4, 2, 13, 17, 13, 24));
+    const auto old = folder / "old.exr";
+    still::writeSumExr(old, sumOf(4, 2, 13, 17, 0, 0));
+    struct Case {
+        std::string line;
+        std::int64_t samples;
+        std::int64_t extendsAskedLast;
+    };
+    const Case cases[] = {
+        {"--resume " + part.string(), 12, 0},
+        {"--resume " + part.string() + " --samples 20", 20, 24},
+        {"--resume " + part.string() + " --samples 8", 8, 0},
+        {"--resume " + old.string(), maxFrames, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const still::RenderPlan plan = planFor(c.line);
+        EXPECT_EQ(plan.firstSample, 13);
+        EXPECT_EQ(plan.samples, c.samples);
+        EXPECT_EQ(plan.extendsAskedLast, c.extendsAskedLast);
+        EXPECT_EQ(plan.samplesAtStart(), 5);
+        EXPECT_FALSE(plan.finishedAtStart());
+        // Every sum written says what was asked for.
+        const still::SumImage written = still::withAskedRange(*plan.resumed, plan);
+        EXPECT_EQ(written.askedFirstSample, 13);
+        EXPECT_EQ(written.askedLastSample, 12 + c.samples);
+    }
+    EXPECT_TRUE(planFor("--resume " + part.string() + " --samples 5").finishedAtStart());
+}
+
+// A PNG render removes its partial sum when it finishes: resuming one that is
+// not there says so, whether or not the picture is there.
+TEST(RenderPlan, AMissingPartialSumSaysTheRenderFinishedOrNeverStarted)
+{
+    stilltest::ScratchFolder folder;
+    std::ofstream(folder / "done.png") << "a picture";
+    const std::pair<std::string, std::string> cases[] = {
+        {"done.partial.exr", "done.png is there: its render finished"},
+        {"never.partial.exr", "the render of " + (folder / "never.png").string() + " finished (which removes "
+                                                                                   "its partial sum) or never started"},
+        {"other.exr", "other.exr: there is no such file"},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            planFor("--resume " + (folder / name).string());
+            ADD_FAILURE() << "accepted";
+        } catch (const still::StillError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+}
+
+// --continue goes on from the --out file (or the partial sum beside a PNG)
+// only when it holds this same render: anything else is refused as a
+// mismatch, and the file is left as it is. No file there starts afresh.
+TEST(RenderPlan, ContinueTakesOnlyTheSameRender)
+{
+    stilltest::ScratchFolder folder;
+    const std::string line = " --size 4x2 --samples 12 --first-sample 13 --continue --no-layers --out ";
+    const auto out = folder / "c.exr";
+
+    const still::RenderPlan fresh = planFor(line + out.string());
+    EXPECT_FALSE(fresh.resumed);
+    EXPECT_FALSE(fresh.continued);
+
+    still::writeSumExr(out, sumOf(4, 2, 13, 17, 13, 24));
+    const still::RenderPlan continued = planFor(line + out.string());
+    EXPECT_TRUE(continued.continued);
+    EXPECT_EQ(continued.samplesAtStart(), 5);
+    EXPECT_EQ(continued.samples, 12);
+    EXPECT_EQ(continued.checkpointFile, out);
+    EXPECT_FALSE(continued.finishedAtStart());
+    still::writeSumExr(out, sumOf(4, 2, 13, 24, 13, 24));
+    EXPECT_TRUE(planFor(line + out.string()).finishedAtStart());
+
+    // Beside a PNG, the partial sum is the one continued.
+    still::writeSumExr(folder / "p.partial.exr", sumOf(4, 2, 13, 14, 13, 24));
+    EXPECT_EQ(planFor(line + (folder / "p.png").string()).samplesAtStart(), 2);
+
+    // The same sum but for the program that wrote it: its version in the
+    // header, changed in place.
+    still::writeSumExr(folder / "version.exr", sumOf(4, 2, 13, 17, 13, 24), still::ExrCompression::none);
+    {
+        std::fstream file(folder / "version.exr", std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const auto at = bytes.find(still::sumWriterVersion());
+        ASSERT_NE(at, std::string::npos);
+        file.seekp(static_cast<std::streamoff>(at + still::sumWriterVersion().size() - 2));
+        file.put('#');
+    }
+
+    struct Case {
+        std::string name;
+        still::SumImage sum; // written unless the file is made below
+        std::string message;
+    };
+    still::SumImage gaps = sumOf(4, 2, 13, 17, 13, 24);
+    gaps.sampleCount = 4;
+    const Case cases[] = {
+        {"size.exr", sumOf(8, 2, 13, 17, 13, 24), "it is 8x2, this render 4x2"},
+        {"first.exr", sumOf(4, 2, 14, 17, 14, 25), "its run was asked for samples 14-25 and it holds 14-17, this "
+                                                   "render is asked for 13-24"},
+        {"asked.exr", sumOf(4, 2, 13, 17, 13, 30), "asked for samples 13-30"},
+        {"old.exr", sumOf(4, 2, 13, 17, 0, 0), "it does not record the samples its run was asked for"},
+        {"gaps.exr", gaps, "it lacks some of samples 13-17 (a merge with gaps)"},
+        {"layers.exr", sumOf(4, 2, 13, 17, 13, 24, true), "it has the feature layers, this render draws no feature"},
+        {"version.exr", {}, "it was rendered by rezuro-still "},
+        {"text.exr", {}, "is not a sum written by rezuro-still"},
+        {"folder.exr", {}, "it is not a regular file"},
+        {"q.png", {}, "cannot --continue into " + (folder / "q.png").string() + ": it is there without "},
+    };
+    std::ofstream(folder / "text.exr") << "not an image";
+    std::filesystem::create_directory(folder / "folder.exr");
+    std::ofstream(folder / "q.png") << "a finished picture, or anything else";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / c.name;
+        if (c.sum.width > 0) {
+            still::writeSumExr(file, c.sum);
+        }
+        const auto before = std::filesystem::is_regular_file(file) ? bytesOf(file) : "";
+        try {
+            planFor(line + file.string());
+            ADD_FAILURE() << "accepted";
+        } catch (const still::MismatchError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(std::filesystem::is_regular_file(file) ? bytesOf(file) : "", before);
     }
 }
 

@@ -213,6 +213,7 @@ CommandLine parseRender(ArgumentReader& reader)
         } else if (arg == "--samples") {
             once(seen, arg);
             render.samples = parseCount(arg, reader.value(arg), lastDistinctSample);
+            render.samplesGiven = true;
         } else if (arg == "--seconds") {
             once(seen, arg);
             render.seconds = parseSeconds(reader.value(arg));
@@ -230,6 +231,10 @@ CommandLine parseRender(ArgumentReader& reader)
                 throw UsageError("--resume wants an .exr file written by rezuro-still, not \"" + file.string() + "\"");
             }
             render.resume = file;
+        } else if (arg == "--continue") {
+            once(seen, arg);
+            reader.noValue(arg);
+            render.continueFromOut = true;
         } else if (arg == "--checkpoint") {
             once(seen, arg);
             render.checkpointMinutes = parseMinutes(reader.value(arg));
@@ -260,6 +265,12 @@ CommandLine parseRender(ArgumentReader& reader)
         } else {
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
+    }
+    if (render.continueFromOut && !render.out) {
+        throw UsageError("--continue needs --out: the file whose render it goes on with");
+    }
+    if (render.continueFromOut && render.resume) {
+        throw UsageError("--continue and --resume do not go together (--continue resumes from --out)");
     }
     // A sum file must stay a sum of samples that merge can add to.
     if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
@@ -320,9 +331,13 @@ std::string usageText()
            "  --checkpoint MINUTES\n"
            "                       save the sum so far this often, into the --out EXR or\n"
            "                       FILE.partial.exr beside a PNG (default 10; 0: never)\n"
-           "  --resume FILE.exr    continue the sum in FILE up to --samples in all; its size\n"
-           "                       and first sample carry over, --out defaults to FILE\n"
-           "                       (default: none)\n"
+           "  --resume FILE.exr    continue the sum in FILE (default: none): its size and\n"
+           "                       first sample carry over, --out defaults to FILE; it runs\n"
+           "                       to the samples its run was asked for (--samples N: other)\n"
+           "  --continue           go on from the sum an earlier run of this same command\n"
+           "                       kept in --out (or FILE.partial.exr beside a PNG); start\n"
+           "                       afresh when there is none, stop at once when it is\n"
+           "                       complete, refuse (status 2) a file of another render\n"
            "  --dump-textures DIR  write label.png and lettering.png into DIR (default: none);\n"
            "                       without --out nothing is rendered then\n"
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
@@ -345,7 +360,8 @@ std::string usageText()
            "once; after the last sample, the files are finished and the run is done. A\n"
            "checkpoint that cannot be written is a warning: the run goes on.\n"
            "Exit status: 0 done, 1 failed (the file that failed is as it was; checkpoints\n"
-           "saved before stay), 2 bad command line, 128 + N stopped by signal N.\n";
+           "saved before stay), 2 bad command line or a file of another render for\n"
+           "--continue, 128 + N stopped by signal N.\n";
 }
 
 } // namespace still

@@ -24,7 +24,10 @@ struct RenderOptions {
     // Which of the above the command line gave (a resumed file gives the rest).
     bool sizeGiven = false;
     bool firstSampleGiven = false;
+    bool samplesGiven = false;
     std::optional<std::filesystem::path> out;
+    // Go on from the sum of this same render kept in --out (or beside it).
+    bool continueFromOut = false;
     std::optional<std::filesystem::path> dumpTextures;
     std::optional<std::filesystem::path> resume;
     double checkpointMinutes = 10.0; // 0: never

@@ -27,6 +27,9 @@ int runStill(std::span<const std::string_view> args)
             installStopSignals();
             return runRender(line.render);
         }
+    } catch (const MismatchError& error) {
+        sayError(error.what());
+        return 2;
     } catch (const UsageError& error) {
         std::string usage = usageText();
         usage.pop_back(); // sayError ends the line

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 namespace still {
 namespace {
@@ -58,6 +59,25 @@ void checkSameShape(std::span<const Part> parts)
                              "with --no-layers)");
         }
     }
+}
+
+// The samples the parts were asked for, together, when every part records
+// them and they form one range (0, 0 otherwise): a merge of parts that
+// stopped early still says what the whole render was asked for.
+std::pair<std::int64_t, std::int64_t> askedUnion(std::vector<Part> parts)
+{
+    std::sort(parts.begin(), parts.end(),
+              [](const Part& a, const Part& b) { return a.header.askedFirstSample < b.header.askedFirstSample; });
+    std::pair<std::int64_t, std::int64_t> range{0, 0};
+    for (const Part& part : parts) {
+        const SumHeader& header = part.header;
+        if (header.askedLastSample == 0 || (range.second != 0 && header.askedFirstSample > range.second + 1)) {
+            return {0, 0};
+        }
+        range.first = range.second == 0 ? header.askedFirstSample : range.first;
+        range.second = std::max(range.second, header.askedLastSample);
+    }
+    return range;
 }
 
 } // namespace
@@ -144,6 +164,7 @@ MergedSum mergeSumFiles(std::span<const std::filesystem::path> files, bool allow
     merged.sum = emptySumLike(parts.front().header);
     merged.sum.firstSample = parts.front().header.firstSample;
     merged.sum.lastSample = parts.back().header.lastSample;
+    std::tie(merged.sum.askedFirstSample, merged.sum.askedLastSample) = askedUnion(parts);
     for (const Part& part : parts) {
         addSumPixels(part.file, part.header, merged.sum);
         merged.sum.sampleCount += part.header.sampleCount;

@@ -9,6 +9,7 @@
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
+#include "tools/still/featureSums.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
 #include "tools/still/renderPlan.h"
@@ -17,7 +18,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace still {
@@ -162,9 +165,6 @@ void reportRun(const RenderPlan& plan, const RenderOutcome& outcome,
         say(plan.quiet, "Rendered " + std::to_string(plan.width) + "x" + std::to_string(plan.height) + ", " +
                             samplesText(sum) + now + " in " + secondsText(outcome.seconds) + ": " +
                             figuresText(plan, outcome));
-    } else if (plan.resumed && outcome.end != RenderEnd::stopped) {
-        say(plan.quiet, "Nothing to render: " + plan.resumedFile->string() + " holds " + samplesText(sum) +
-                            " of the " + std::to_string(plan.samples) + " asked for");
     }
     if (denoiseSeconds >= 0) {
         say(plan.quiet, "Denoised in " + secondsText(denoiseSeconds));
@@ -200,13 +200,66 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
     return 128 + signal;
 }
 
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    return error ? a.lexically_normal() == b.lexically_normal() : same;
+}
+
+// The resumed sum holds every sample asked for: nothing is drawn and no GL
+// is touched (but the denoiser's). The sum's own file stays as it is; another
+// --out is written from the sum.
+int finishWithoutRendering(const RenderPlan& plan)
+{
+    const SumImage& sum = *plan.resumed;
+    const std::string holds = "Nothing to render: " + plan.resumedFile->string() + " holds " + samplesText(sum) +
+                              ", every sample asked for";
+    if (!plan.out || sameFile(*plan.out, *plan.resumedFile)) {
+        say(plan.quiet, holds + "; the render is finished");
+        return 0;
+    }
+    checkRenderFilesWritable(plan);
+    say(plan.quiet, holds + "; writing " + plan.out->string() + " from it");
+    RenderOutcome outcome;
+    outcome.sum = withAskedRange(sum, plan);
+    double denoiseSeconds = -1.0;
+    std::optional<SumImage> mean;
+    if (plan.denoise) {
+        offscreen::HiddenGlContext context;
+        mean = denoisedPicture(outcome.sum, featureLayersOf(outcome.sum), denoiseSeconds);
+    }
+    const auto written = writeRenderResults(plan, outcome, mean ? *mean : outcome.sum);
+    reportRun(plan, outcome, written, denoiseSeconds);
+    return 0;
+}
+
+// What the run goes on from, said before the shaders are built.
+void reportStart(const RenderPlan& plan)
+{
+    if (plan.continued) {
+        say(plan.quiet, "Continuing " + plan.resumedFile->string() + ": it holds " + samplesText(*plan.resumed) +
+                            " of samples " + std::to_string(plan.firstSample) + "-" +
+                            std::to_string(plan.lastSample()));
+    }
+    if (plan.extendsAskedLast > 0) {
+        say(plan.quiet, "Going past the samples " + plan.resumedFile->string() + " was asked for (" +
+                            std::to_string(plan.firstSample) + "-" + std::to_string(plan.extendsAskedLast) +
+                            ") to " + std::to_string(plan.lastSample()) + ", as --samples asks");
+    }
+}
+
 } // namespace
 
 int runRender(const RenderOptions& options)
 {
     const RenderPlan plan = planRender(options);
+    if (plan.finishedAtStart() && !plan.dumpTextures) {
+        return finishWithoutRendering(plan);
+    }
     // Fail before a long render, not after it.
     checkRenderFilesWritable(plan);
+    reportStart(plan);
 
     offscreen::HiddenGlContext context;
     StillRenderer renderer(plan.width, plan.height, plan.quiet);

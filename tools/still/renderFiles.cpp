@@ -49,16 +49,18 @@ std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, co
         return written;
     }
     const bool partialSum = plan.checkpointFile != plan.out;
-    // A stopped run keeps its sum for --resume, written before the picture:
-    // with little room left on the disk, what can be resumed matters more.
-    if (partialSum && outcome.end == RenderEnd::stopped) {
+    // A run that ends before its samples (stopped, or at its time limit)
+    // keeps its sum to go on from, written before the picture: with little
+    // room left on the disk, what can be resumed matters more.
+    const bool endsEarly = outcome.sum.sampleCount < plan.samples;
+    if (partialSum && endsEarly) {
         writeResult(*plan.checkpointFile, outcome.sum);
         written.push_back(*plan.checkpointFile);
     }
     writeResult(*plan.out, picture, plan.pngBits);
     written.insert(written.begin(), *plan.out);
     // A finished run needs its partial sum no more.
-    if (partialSum && outcome.end != RenderEnd::stopped) {
+    if (partialSum && !endsEarly) {
         std::error_code ignored;
         std::filesystem::remove(*plan.checkpointFile, ignored);
     }

@@ -13,11 +13,43 @@ namespace {
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
+std::string rangeText(std::int64_t first, std::int64_t last)
+{
+    return std::to_string(first) + "-" + std::to_string(last);
+}
+
+bool isThere(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(file, ignored));
+}
+
+// A file to resume that is not there. A PNG render's partial sum is removed
+// when the render finishes, so its absence usually means just that.
+[[noreturn]] void noFileToResume(const std::filesystem::path& file)
+{
+    std::string why = "cannot resume " + file.string() + ": there is no such file";
+    const std::string name = file.filename().string();
+    const std::string partial = ".partial.exr";
+    if (name.size() > partial.size() && name.ends_with(partial)) {
+        const std::filesystem::path png =
+            file.parent_path() / (name.substr(0, name.size() - partial.size()) + ".png");
+        why += isThere(png) ? "; " + png.string() + " is there: its render finished (a finished render removes "
+                                                    "its partial sum), nothing is left to resume"
+                            : "; the render of " + png.string() +
+                                  " finished (which removes its partial sum) or never started";
+    }
+    throw StillError(why);
+}
+
 // Takes the size and the first sample from the file to resume; what the
 // command line gave must agree with it.
 void takeResumed(const RenderOptions& options, RenderPlan& plan)
 {
     const std::filesystem::path& file = *options.resume;
+    if (!isThere(file)) {
+        noFileToResume(file);
+    }
     SumImage sum = readSumExr(file);
     const std::string name = file.string();
     if (sum.sampleCount != sum.lastSample - sum.firstSample + 1) {
@@ -43,6 +75,15 @@ void takeResumed(const RenderOptions& options, RenderPlan& plan)
     plan.width = sum.width;
     plan.height = sum.height;
     plan.firstSample = sum.firstSample;
+    // The file's own run says how far it goes; going further is asked for
+    // with --samples, and said.
+    if (sum.askedLastSample > 0) {
+        if (!options.samplesGiven) {
+            plan.samples = sum.askedLastSample - sum.firstSample + 1;
+        } else if (plan.lastSample() > sum.askedLastSample) {
+            plan.extendsAskedLast = sum.askedLastSample;
+        }
+    }
     plan.resumedFile = file;
     if (!plan.out) {
         plan.out = file;
@@ -82,11 +123,78 @@ bool drawsFeatures(const RenderOptions& options, const RenderPlan& plan)
     return plan.out && fileKindOf(*plan.out) == FileKind::exr;
 }
 
+// Why the sum in file is not one this render can go on from, or "". Two sums
+// hold the same samples only when all of these agree: the size, the first
+// sample and the range asked for (together they fix every sample's seed), the
+// layers drawn beside them, and the program that drew them (its version and
+// commit fix the scene and the shaders).
+std::string mismatchOf(const SumHeader& sum, const RenderPlan& plan, const std::vector<std::string>& layers)
+{
+    if (sum.width != plan.width || sum.height != plan.height) {
+        return "it is " + sizeText(sum.width, sum.height) + ", this render " + sizeText(plan.width, plan.height);
+    }
+    if (sum.sampleCount != sum.lastSample - sum.firstSample + 1) {
+        return "it lacks some of samples " + rangeText(sum.firstSample, sum.lastSample) + " (a merge with gaps)";
+    }
+    if (sum.askedLastSample == 0) {
+        return "it does not record the samples its run was asked for (an older rezuro-still wrote it)";
+    }
+    if (sum.askedFirstSample != plan.firstSample || sum.askedLastSample != plan.lastSample() ||
+        sum.firstSample != plan.firstSample) {
+        return "its run was asked for samples " + rangeText(sum.askedFirstSample, sum.askedLastSample) +
+               " and it holds " + rangeText(sum.firstSample, sum.lastSample) + ", this render is asked for " +
+               rangeText(plan.firstSample, plan.lastSample());
+    }
+    if (sum.layers != layers) {
+        const auto named = [](const std::vector<std::string>& names) {
+            return names.empty() ? std::string("no feature layers") : std::string("the feature layers");
+        };
+        return "it has " + named(sum.layers) + ", this render draws " + named(layers) +
+               " (--no-layers, --denoise)";
+    }
+    if (sum.version != sumWriterVersion()) {
+        return "it was rendered by " + (sum.version.empty() ? std::string("an unknown version") : sum.version) +
+               ", this is " + sumWriterVersion();
+    }
+    return "";
+}
+
+// --continue: goes on from the sum an earlier run of this same render kept
+// in the checkpoint file; no file there starts afresh. Anything else there is
+// refused and left as it is.
+void takeContinued(const RenderOptions& options, RenderPlan& plan)
+{
+    const std::filesystem::path& file = *plan.checkpointFile;
+    const std::string refused = "cannot --continue from " + file.string() + ": ";
+    const std::string kept = "; it is left as it is (choose another --out, or remove it to render afresh)";
+    if (!isThere(file)) {
+        if (file != *plan.out && isThere(*plan.out)) {
+            throw MismatchError("cannot --continue into " + plan.out->string() + ": it is there without " +
+                                file.string() + ", as a finished render leaves it, but a PNG does not say what "
+                                "it holds; it is left as it is (remove it to render afresh)");
+        }
+        return;
+    }
+    const std::vector<std::string> layers = drawsFeatures(options, plan) ? featureSumNames()
+                                                                          : std::vector<std::string>{};
+    try {
+        const std::string mismatch = mismatchOf(readSumHeader(file), plan, layers);
+        if (!mismatch.empty()) {
+            throw MismatchError(refused + mismatch + kept);
+        }
+        plan.resumed = readSumExr(file);
+    } catch (const ImageFileError& error) {
+        throw MismatchError(refused + error.what() + kept);
+    }
+    plan.resumedFile = file;
+    plan.continued = true;
+}
+
 // A resumed file keeps what it holds unless another file is asked for:
 // --no-layers must not rewrite it in place without its feature layers.
 void checkLayersKept(const RenderOptions& options, const RenderPlan& plan)
 {
-    if (!plan.resumed || plan.resumed->layers.empty() || plan.features || !plan.checkpointFile) {
+    if (!options.resume || !plan.resumed || plan.resumed->layers.empty() || plan.features || !plan.checkpointFile) {
         return;
     }
     std::error_code error;
@@ -98,6 +206,13 @@ void checkLayersKept(const RenderOptions& options, const RenderPlan& plan)
 }
 
 } // namespace
+
+SumImage withAskedRange(SumImage sum, const RenderPlan& plan)
+{
+    sum.askedFirstSample = plan.firstSample;
+    sum.askedLastSample = std::max(plan.askedLastSample(), sum.lastSample);
+    return sum;
+}
 
 RenderPlan planRender(const RenderOptions& options)
 {
@@ -116,11 +231,14 @@ RenderPlan planRender(const RenderOptions& options)
         takeResumed(options, plan);
     }
     checkSampleRange(plan);
-    plan.features = drawsFeatures(options, plan);
     if (plan.out) {
         plan.checkpointFile = fileKindOf(*plan.out) == FileKind::exr ? *plan.out : partialSumFileFor(*plan.out);
         plan.checkpointSeconds = options.checkpointMinutes * 60.0;
     }
+    if (options.continueFromOut) {
+        takeContinued(options, plan);
+    }
+    plan.features = drawsFeatures(options, plan);
     checkLayersKept(options, plan);
     plan.dumpOnly = plan.dumpTextures && !plan.out;
     return plan;

@@ -9,6 +9,7 @@
 #include "tools/still/commandLine.h"
 #include "tools/still/imageFiles/sumImage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -34,6 +35,11 @@ struct RenderPlan {
     // The sum this run continues (samples firstSample.. without gaps), or none.
     std::optional<SumImage> resumed;
     std::optional<std::filesystem::path> resumedFile;
+    // The resumed sum is this render's own, found by --continue.
+    bool continued = false;
+    // This run goes past the samples the resumed file was asked for, which
+    // ended here (0: it does not).
+    std::int64_t extendsAskedLast = 0;
 
     // Limits for this run: the sample in progress is finished.
     double seconds = std::numeric_limits<double>::infinity();
@@ -60,11 +66,24 @@ struct RenderPlan {
 
     std::int64_t lastSample() const { return firstSample + samples - 1; }
     std::int64_t samplesAtStart() const { return resumed ? resumed->sampleCount : 0; }
+    // The resumed sum already holds every sample asked for.
+    bool finishedAtStart() const { return resumed && resumed->sampleCount >= samples; }
+    // The samples asked for, recorded in every sum written: firstSample to
+    // lastSample(), or further when a resumed sum holds more.
+    std::int64_t askedLastSample() const
+    {
+        return resumed ? std::max(lastSample(), resumed->lastSample) : lastSample();
+    }
 };
 
-// Reads the file to resume, if any, and decides. Throws UsageError for what
-// the command line alone gets wrong and StillError for a file that does not
-// fit it; writes nothing and touches no GL.
+// sum (of the plan's samples) marked with the range the plan was asked for,
+// as every sum of the render is written.
+SumImage withAskedRange(SumImage sum, const RenderPlan& plan);
+
+// Reads the file to resume or continue, if any, and decides. Throws
+// UsageError for what the command line alone gets wrong, MismatchError for a
+// file to continue that holds another render, and StillError for a file to
+// resume that does not fit; writes nothing and touches no GL.
 RenderPlan planRender(const RenderOptions& options);
 
 } // namespace still

@@ -313,7 +313,7 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
         }
         if (hooks.wantsSumSoFar(now)) {
             glDisable(GL_SCISSOR_TEST);
-            hooks.sumSoFar(readSum(plan.firstSample, done));
+            hooks.sumSoFar(withAskedRange(readSum(plan.firstSample, done), plan));
             glEnable(GL_SCISSOR_TEST);
         }
     }
@@ -322,7 +322,7 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
     outcome.seconds = seconds();
     outcome.rendered = done - resumed;
     if (done > 0) {
-        outcome.sum = readSum(plan.firstSample, done);
+        outcome.sum = withAskedRange(readSum(plan.firstSample, done), plan);
     } else {
         outcome.sum.width = width_;
         outcome.sum.height = height_;

@@ -1,6 +1,7 @@
 #include "tools/still/imageFiles/exrFile.h"
 
 #include "tools/still/imageFiles/exrHeaderBytes.h"
+#include "version/version.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -10,6 +11,7 @@
 #include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
 #include <ImfStdIO.h>
+#include <ImfStringAttribute.h>
 #include <ImfVecAttribute.h>
 
 #include <algorithm>
@@ -27,6 +29,8 @@ namespace {
 
 const std::string rangeName(sampleRangeAttribute);
 const std::string countName(sampleCountAttribute);
+const std::string askedName(askedRangeAttribute);
+const std::string versionName(versionAttribute);
 const char* const pictureChannels[3] = {"R", "G", "B"};
 
 bool isLayered(const std::string& channel) { return channel.find('.') != std::string::npos; }
@@ -132,6 +136,8 @@ private:
 
 } // namespace
 
+std::string sumWriterVersion() { return rezuro::versionLine("rezuro-still"); }
+
 void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCompression compression)
 {
     // OpenEXR reads as many values as the header promises.
@@ -153,6 +159,11 @@ void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCo
         header.insert(rangeName, Imf::V2iAttribute(Imath::V2i(static_cast<int>(image.firstSample),
                                                               static_cast<int>(image.lastSample))));
         header.insert(countName, Imf::IntAttribute(static_cast<int>(image.sampleCount)));
+        if (image.askedLastSample > 0) {
+            header.insert(askedName, Imf::V2iAttribute(Imath::V2i(static_cast<int>(image.askedFirstSample),
+                                                                  static_cast<int>(image.askedLastSample))));
+        }
+        header.insert(versionName, Imf::StringAttribute(sumWriterVersion()));
         Imf::FrameBuffer frame;
         const Imath::Box2i window = header.dataWindow();
         for (int c = 0; c < 3; ++c) {
@@ -314,6 +325,19 @@ void SumFile::checkHeader(const std::filesystem::path& file, const Imf::Header& 
                           std::to_string(sum_.lastSample) + " and count " + std::to_string(sum_.sampleCount) +
                           " do not fit together");
     }
+    if (const auto* asked = header.findTypedAttribute<Imf::V2iAttribute>(askedName)) {
+        sum_.askedFirstSample = asked->value().x;
+        sum_.askedLastSample = asked->value().y;
+        if (sum_.askedFirstSample < 1 || sum_.askedFirstSample > sum_.firstSample ||
+            sum_.askedLastSample < sum_.lastSample) {
+            notOurs(file, "its asked sample range " + std::to_string(sum_.askedFirstSample) + "-" +
+                              std::to_string(sum_.askedLastSample) + " does not hold its samples " +
+                              std::to_string(sum_.firstSample) + "-" + std::to_string(sum_.lastSample));
+        }
+    }
+    if (const auto* version = header.findTypedAttribute<Imf::StringAttribute>(versionName)) {
+        sum_.version = version->value();
+    }
 }
 
 // The pixels of file, whose header is header, as float planes of sum's shape:
@@ -389,6 +413,8 @@ SumImage readSumExr(const std::filesystem::path& file)
     sum.firstSample = header.firstSample;
     sum.lastSample = header.lastSample;
     sum.sampleCount = header.sampleCount;
+    sum.askedFirstSample = header.askedFirstSample;
+    sum.askedLastSample = header.askedLastSample;
     return sum;
 }
 

@@ -1,7 +1,8 @@
 // Sums as OpenEXR files, through the OpenEXR library: a scanline image with
 // the sum in FLOAT channels R, G, B (and any layered channels such as
 // "albedo.R"), ZIP-compressed when written, with the range and count of the
-// samples summed as attributes. Any compression OpenEXR knows is read.
+// samples summed as attributes, the range the run was asked for and the
+// program that wrote the file. Any compression OpenEXR knows is read.
 #pragma once
 
 #include "tools/still/imageFiles/sumImage.h"
@@ -17,6 +18,13 @@ namespace still {
 // The attributes that mark a file as a sum of ours.
 inline constexpr std::string_view sampleRangeAttribute = "rezuroSampleRange"; // v2i: first, last
 inline constexpr std::string_view sampleCountAttribute = "rezuroSampleCount"; // int
+// Optional: the samples the run was asked for (first, last), and which
+// program wrote the file (what its --version says).
+inline constexpr std::string_view askedRangeAttribute = "rezuroAskedSampleRange"; // v2i: first, last
+inline constexpr std::string_view versionAttribute = "rezuroVersion";             // string
+
+// What versionAttribute holds in every file this program writes.
+std::string sumWriterVersion();
 
 // What a sum file holds, known from its header alone.
 struct SumHeader {
@@ -25,6 +33,9 @@ struct SumHeader {
     std::int64_t firstSample = 0;
     std::int64_t lastSample = 0;
     std::int64_t sampleCount = 0;
+    std::int64_t askedFirstSample = 0; // 0 and 0: not recorded
+    std::int64_t askedLastSample = 0;
+    std::string version;             // "" when not recorded
     std::vector<std::string> layers; // the layered channel names, sorted
 };
 

@@ -27,6 +27,11 @@ struct SumImage {
     std::int64_t firstSample = 0;
     std::int64_t lastSample = 0;
     std::int64_t sampleCount = 0;
+    // The samples the run was asked for, askedFirstSample..askedLastSample,
+    // which hold the samples summed; both 0 when not known (files written
+    // before they were recorded, and merges of such files).
+    std::int64_t askedFirstSample = 0;
+    std::int64_t askedLastSample = 0;
     // Red, green, blue per pixel, the top row of the picture first.
     std::vector<float> rgb;
     // Further channels, carried and added like rgb; sorted by name.
