@@ -47,12 +47,15 @@ ctest --output-on-failure --timeout 900 -j 2 -LE 'e2e|wine' ${CTEST_ARGS:-}
 fuzzSeconds=${FUZZ_SECONDS:-90}
 if [[ "$fuzzSeconds" -gt 0 ]]; then
     fuzzBuild=$build-fuzz
-    CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$fuzzBuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$fuzzBuild"
+    fuzzFlags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzzBuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DREZURO_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_C_FLAGS="$fuzzFlags" -DCMAKE_CXX_FLAGS="$fuzzFlags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$fuzzFlags" >/dev/null
+    cmake --build "$fuzzBuild" --target sumFileFuzzer
     # New inputs go to a scratch folder, never into the seeds.
     corpus=$(mktemp -d)
     trap 'rm -rf "$corpus"' EXIT
-    "$fuzzBuild/sumFileFuzzer" -max_total_time="$fuzzSeconds" -rss_limit_mb=1536 -malloc_limit_mb=128 \
+    "$fuzzBuild/fuzz/sumFileFuzzer" -max_total_time="$fuzzSeconds" -rss_limit_mb=1536 -malloc_limit_mb=128 \
         -max_len=16384 -timeout=30 -dict="$root/fuzz/sumFile.dict" -artifact_prefix="$fuzzBuild/" \
         -print_final_stats=1 "$corpus" "$root/tests/still/fuzzSeeds"
 fi

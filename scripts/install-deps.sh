@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libx11-dev libxfixes-dev libgl-dev libgl1-mesa-dri libfreetype-dev libfontconfig-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libopenexr-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libopenexr-dev nlohmann-json3-dev
     glslang-tools xvfb xauth xfonts-base xdotool x11-utils x11-apps imagemagick parallel
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra
     dpkg-dev file help2man git

@@ -136,6 +136,10 @@ wait "$render_pid"
 check "slurm-render.sh exits 0 after the requeue" test $? -eq 0 || show_logs render.log final.parts/*.log
 check "part 1 ran twice" test "$(job_field "${part_job}_1" Restarts)" = 1
 check "the requeue stopped part 1 mid-render and it kept its samples" grep -q "stopped by signal 15; kept samples" final.parts/part-1.log
+# The second run renders only the samples the first did not keep.
+kept=$(sed -n 's/.*stopped by signal 15; kept samples [0-9]*-[0-9]* (\([0-9]*\)).*/\1/p' final.parts/part-1.log | head -n 1)
+check "the requeued part went on from the ${kept:-?} samples it kept" \
+    grep -q "samples 25-48 (24), $((24 - ${kept:-0})) of them now" final.parts/part-1.log || show_logs final.parts/part-1.log
 reference part-1.exr 25 24
 check "the requeued part equals one run of its samples bit for bit" "$compare" --same final.parts/part-1.exr part-1.exr
 reference whole.exr 1 48

@@ -1,6 +1,7 @@
 #include "host/config.h"
 #include "tools/still/errors.h"
 #include "tools/still/commandLine.h"
+#include "testFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,15 @@ TEST(StillOptions, BadCommandLinesSayWhatIsWrong)
         {"merge a.exr --allow-gaps=yes --out c.png", "--allow-gaps takes no value"},
         {"--no-layers --denoise --out a.png", "--denoise needs the feature layers"},
         {"merge a.exr --denoise --out c.exr", "merge --denoise needs --out FILE.png"},
+        {"--progress xml", "--progress wants json, bar or lines"},
+        {"--progress", "--progress needs a value"},
+        {"merge a.exr --out c.exr --progress=JSON", "--progress wants"},
+        {"--preview 0 --out a.png", "--preview wants a number of seconds above 0"},
+        {"--preview soon --out a.png", "--preview wants"},
+        {"--stats=", "--stats needs a file name"},
+        {"--no-out --out a.png", "--no-out and --out do not go together"},
+        {"--continue --samples 3", "--continue needs --out"},
+        {"--continue --resume a.exr --out a.exr", "--continue and --resume do not go together"},
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);
@@ -175,9 +185,13 @@ TEST(StillOptions, UsageNamesEveryOptionWithItsDefault)
         {"--resume FILE.exr", "default: none"},
         {"--png-depth BITS", "default 8"},
         {"--first-sample K", "default 1"},
-        {"--out FILE.png", "default: none"},
+        {"--out FILE.png", "default: rezuro.png"},
+        {"--no-out", "default: write --out"},
         {"--dump-textures DIR", "default: none"},
         {"--quiet", "default: progress"},
+        {"--progress FORM", "default: bar on a terminal, else lines"},
+        {"--preview SECONDS", "default: none"},
+        {"--stats FILE.json", "default: none"},
     };
     for (const auto& [option, fallback] : options) {
         const auto at = usage.find(std::string("\n  ") + option);
@@ -185,6 +199,49 @@ TEST(StillOptions, UsageNamesEveryOptionWithItsDefault)
         // The default follows within the option's own lines.
         EXPECT_NE(usage.substr(at, 200).find(fallback), std::string::npos) << option;
     }
+}
+
+// A slip of the keyboard gets the option meant, when one is near enough;
+// every option in the usage (each command's own) is found again from its
+// name with two letters swapped.
+TEST(StillOptions, UnknownOptionsSuggestTheNearestOne)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"--sampels 16", "unknown option \"--sampels\"; did you mean --samples?"},
+        {"-samples 16", "did you mean --samples?"},
+        {"--sise 8x8", "did you mean --size?"},
+        {"--first 3", "did you mean --first-sample?"},
+        {"--contineu", "did you mean --continue?"},
+        {"merge a.exr --alow-gaps --out m.png", "merge does not know the option \"--alow-gaps\"; did you mean "
+                                                "--allow-gaps?"},
+        {"--bogus", "unknown option \"--bogus\""},
+        {"merge a.exr --size 2x2 --out m.png", "merge does not know the option \"--size\""},
+        {"--s", "unknown option \"--s\""},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        const std::string failure = stilltest::failureOf([&] { parse(line); });
+        EXPECT_NE(failure.find(message), std::string::npos) << failure;
+        if (message.find("did you mean") == std::string::npos) {
+            EXPECT_EQ(failure.find("did you mean"), std::string::npos) << failure;
+        }
+    }
+
+    const std::string usage = still::usageText();
+    int checked = 0;
+    for (std::size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
+        const std::size_t begin = at + 3;
+        const std::string name = usage.substr(begin, usage.find_first_of(" \n", begin) - begin);
+        std::string typo = name;
+        std::swap(typo[2], typo[3]);
+        SCOPED_TRACE(typo);
+        const bool merge = at > usage.find("Merge options:");
+        const std::string failure =
+            stilltest::failureOf([&] { parse(merge ? "merge a.exr " + typo + " --out m.png" : typo); });
+        EXPECT_NE(failure.find("did you mean " + name + "?"), std::string::npos) << failure;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
 }
 
 } // namespace

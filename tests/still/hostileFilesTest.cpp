@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -218,32 +220,51 @@ const Case cases[] = {
      }},
 };
 
-TEST(StillHostileFiles, EveryCaseFailsCleanlyAndKeepsTheFiles)
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+// One test per case, each in a process of its own (under the sanitizers a
+// case takes seconds).
+class StillHostileCase : public testing::TestWithParam<Case> {};
+
+TEST_P(StillHostileCase, FailsCleanlyAndKeepsTheFiles)
 {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchFolder folder;
-        if (c.prepare) {
-            if (const std::string skip = c.prepare(folder); !skip.empty()) {
-                std::printf("(left out: %s: %s)\n", c.what, skip.c_str());
-                continue;
-            }
-        }
-        const std::vector<std::string> before = folder.names();
-        const ProgramRun run = runScript(folder, c.script);
-        if (run.status == 77) {
-            std::printf("(left out: %s: a mount namespace and a tmpfs are not permitted here)\n", c.what);
-            continue;
-        }
-        EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_TRUE(contains(run.err, c.error)) << run.err;
-        if (c.check) {
-            c.check(folder, run);
-        } else {
-            EXPECT_EQ(folder.names(), before);
+    const Case& c = GetParam();
+    ScratchFolder folder;
+    if (c.prepare) {
+        if (const std::string skip = c.prepare(folder); !skip.empty()) {
+            GTEST_SKIP() << skip;
         }
     }
+    const std::vector<std::string> before = folder.names();
+    const ProgramRun run = runScript(folder, c.script);
+    if (run.status == 77) {
+        GTEST_SKIP() << "a mount namespace and a tmpfs are not permitted here";
+    }
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(contains(run.err, c.error)) << run.err;
+    if (c.check) {
+        c.check(folder, run);
+    } else {
+        EXPECT_EQ(folder.names(), before);
+    }
 }
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    bool capital = true;
+    for (const char* at = info.param.what; *at != '\0'; ++at) {
+        if (std::isalnum(static_cast<unsigned char>(*at))) {
+            name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*at))) : *at;
+            capital = false;
+        } else {
+            capital = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(StillHostileFiles, StillHostileCase, testing::ValuesIn(cases), caseName);
 
 // A signal after the last sample, while the picture is denoised and written,
 // lets the files be finished: the run is complete, says so and exits with 0.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -242,7 +244,7 @@ TEST(StillProgram, ExitStatusAndMessages)
     };
     const std::string render = "--size 8x8 --samples 1 ";
     const Case cases[] = {
-        {"--size 64", 2, "Usage:"},
+        {"--size 64", 2, "--size wants WIDTHxHEIGHT"},
         {"--bogus", 2, "unknown option \"--bogus\""},
         {"merge --out m.png", 2, "merge needs at least one"},
         {render + "--out missing/x.png", 1, "cannot write missing/x.png"},
@@ -264,6 +266,17 @@ TEST(StillProgram, ExitStatusAndMessages)
         EXPECT_TRUE(contains(run.err, "rezuro-still: ")) << run.err;
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"taken.png", "textures"}));
         EXPECT_FALSE(std::filesystem::exists(folder / "textures/label.png"));
+    }
+
+    // A mistake costs two lines: the reason, with the option meant when it
+    // is near, and where to look; not the whole usage.
+    for (const char* line : {"--sampels 16", "merge a.exr --alow-gaps --out m.exr"}) {
+        SCOPED_TRACE(line);
+        const ProgramRun typo = runStill(folder, line);
+        EXPECT_EQ(typo.status, 2);
+        EXPECT_TRUE(contains(typo.err, "; did you mean --")) << typo.err;
+        EXPECT_TRUE(typo.err.ends_with("\n(rezuro-still --help lists every option)\n")) << typo.err;
+        EXPECT_EQ(std::count(typo.err.begin(), typo.err.end(), '\n'), 2) << typo.err;
     }
 
     const ProgramRun help = runStill(folder, "--help");
@@ -320,6 +333,31 @@ TEST(StillProgram, DumpedTexturesReadUpright)
     }
     EXPECT_GT(nearTop, 1000);
     EXPECT_EQ(nearBottom, 0);
+}
+
+// A render without --out is kept all the same, in a file it names at the
+// start and never one that is there already; --no-out keeps nothing.
+TEST(StillProgram, WithoutOutTheRenderIsKeptInAFileOfItsOwn)
+{
+    stilltest::ScratchFolder folder;
+    const std::string render = "--size 8x8 --samples 1 ";
+    std::ofstream(folder / "rezuro-2.partial.exr") << "a stopped render's sum";
+    const std::pair<std::string, std::string> runs[] = {{"rezuro.png", "rezuro.png"}, {"rezuro-3.png", "rezuro-3.png"}};
+    for (const auto& [file, said] : runs) {
+        SCOPED_TRACE(file);
+        const ProgramRun run = runStill(folder, render);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("No --out given: the picture goes to " + said + " (")) << run.out;
+        EXPECT_EQ(stilltest::readPngWithLibpng(folder / file).width, 8);
+    }
+    EXPECT_EQ(stilltest::slurp(folder / "rezuro-2.partial.exr"), "a stopped render's sum");
+
+    const auto before = folder.names();
+    const ProgramRun speed = runStill(folder, render + "--no-out");
+    ASSERT_EQ(speed.status, 0) << speed.err;
+    EXPECT_TRUE(contains(speed.out, "Rendered 8x8")) << speed.out;
+    EXPECT_FALSE(contains(speed.out, "Wrote")) << speed.out;
+    EXPECT_EQ(folder.names(), before);
 }
 
 } // namespace

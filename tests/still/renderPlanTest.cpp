@@ -41,7 +41,7 @@ TEST(RenderPlan, DecidesLayersAndWhereTheSumIsKept)
         {"--out a.exr --no-layers --checkpoint 0.5", false, "a.exr", 30.0},
         {"--out a.png", false, "a.partial.exr", 600.0},
         {"--out a.png --denoise", true, "a.partial.exr", 600.0},
-        {"--size 8x8", false, "", 0.0},
+        {"--size 8x8 --no-out", false, "", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -50,6 +50,22 @@ TEST(RenderPlan, DecidesLayersAndWhereTheSumIsKept)
         EXPECT_EQ(plan.checkpointFile ? plan.checkpointFile->string() : "", c.checkpointFile);
         EXPECT_EQ(plan.checkpointSeconds, c.checkpointSeconds);
     }
+}
+
+// The preview is the picture written: the PNG itself, or a PNG beside the sum.
+TEST(RenderPlan, ThePreviewGoesIntoThePngOrBesideTheExr)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"--out dir/a.png --preview 5", "dir/a.png"},
+        {"--out dir/part-3.exr --preview 5", "dir/part-3.preview.png"},
+        {"--out a.png", ""},
+    };
+    for (const auto& [line, preview] : cases) {
+        SCOPED_TRACE(line);
+        const still::RenderPlan plan = planFor(line);
+        EXPECT_EQ(plan.previewFile ? plan.previewFile->string() : "", preview);
+    }
+    EXPECT_THROW(planFor("--size 8x8 --no-out --preview 5"), still::UsageError);
 }
 
 TEST(RenderPlan, TheLastSampleMustHaveASeedOfItsOwn)

@@ -10,9 +10,80 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace still {
 namespace {
+
+// Every option each command knows, for "did you mean".
+constexpr std::string_view renderOptionNames[] = {
+    "--size",       "--samples",   "--seconds",   "--first-sample", "--out",    "--no-out",
+    "--resume",     "--continue",  "--checkpoint", "--png-depth",   "--dump-textures", "--quiet",
+    "--denoise",    "--no-layers", "--help",      "--version",      "--progress", "--preview",
+    "--stats",
+};
+constexpr std::string_view mergeOptionNames[] = {"--out", "--allow-gaps", "--denoise", "--png-depth", "--quiet",
+                                                 "--progress", "--stats", "--help"};
+
+// Edits (a letter added, dropped, changed, or two neighbours swapped) that
+// turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The known option typed is most likely a slip for: the only one it begins,
+// or the nearest within a few edits (fewer for short names); "" for none.
+std::string closestOption(std::string_view typed, std::span<const std::string_view> known)
+{
+    const auto bare = [](std::string_view name) { return name.substr(std::min(name.find_first_not_of('-'), name.size())); };
+    const std::string_view word = bare(typed);
+    if (word.empty()) {
+        return "";
+    }
+    std::string_view best;
+    std::size_t bestDistance = std::string_view::npos;
+    int beginning = 0;
+    std::string_view begun;
+    for (const std::string_view name : known) {
+        if (bare(name).starts_with(word)) {
+            ++beginning;
+            begun = name;
+        }
+        const std::size_t distance = editDistance(word, bare(name));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = name;
+        }
+    }
+    const std::size_t allowed = std::min<std::size_t>(2, std::max<std::size_t>(1, bare(best).size() / 3));
+    if (bestDistance <= allowed) {
+        return std::string(best);
+    }
+    return beginning == 1 && word.size() >= 3 ? std::string(begun) : "";
+}
+
+UsageError unknownOption(const std::string& message, std::string_view typed, std::span<const std::string_view> known)
+{
+    const std::string closest = closestOption(typed, known);
+    return UsageError(closest.empty() ? message : message + "; did you mean " + closest + "?");
+}
 
 template <typename Number>
 std::optional<Number> parseNumber(std::string_view text)
@@ -79,6 +150,37 @@ void parseSize(std::string_view text, RenderOptions& render)
     }
     render.width = *width;
     render.height = *height;
+}
+
+ProgressForm parseProgress(std::string_view text)
+{
+    if (text == "json") {
+        return ProgressForm::json;
+    }
+    if (text == "bar") {
+        return ProgressForm::bar;
+    }
+    if (text == "lines") {
+        return ProgressForm::lines;
+    }
+    throw UsageError("--progress wants json, bar or lines, not \"" + std::string(text) + "\"");
+}
+
+double parsePreviewSeconds(std::string_view text)
+{
+    const auto value = parseNumber<double>(text);
+    if (!value || !std::isfinite(*value) || *value <= 0.0) {
+        throw UsageError("--preview wants a number of seconds above 0, not \"" + std::string(text) + "\"");
+    }
+    return *value;
+}
+
+std::filesystem::path parseStats(std::string_view text)
+{
+    if (text.empty()) {
+        throw UsageError("--stats needs a file name");
+    }
+    return std::filesystem::path(text);
 }
 
 std::filesystem::path parseOut(std::string_view text)
@@ -176,8 +278,14 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             line.merge.quiet = true;
+        } else if (arg == "--progress") {
+            once(seen, arg);
+            line.merge.progress = parseProgress(reader.value(arg));
+        } else if (arg == "--stats") {
+            once(seen, arg);
+            line.merge.stats = parseStats(reader.value(arg));
         } else if (arg.starts_with("-") && arg != "-") {
-            throw UsageError("merge does not know the option \"" + std::string(arg) + "\"");
+            throw unknownOption("merge does not know the option \"" + std::string(arg) + "\"", arg, mergeOptionNames);
         } else {
             line.merge.inputs.emplace_back(arg);
         }
@@ -231,6 +339,10 @@ CommandLine parseRender(ArgumentReader& reader)
                 throw UsageError("--resume wants an .exr file written by rezuro-still, not \"" + file.string() + "\"");
             }
             render.resume = file;
+        } else if (arg == "--no-out") {
+            once(seen, arg);
+            reader.noValue(arg);
+            render.noOut = true;
         } else if (arg == "--continue") {
             once(seen, arg);
             reader.noValue(arg);
@@ -260,11 +372,23 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.layers = false;
+        } else if (arg == "--progress") {
+            once(seen, arg);
+            render.progress = parseProgress(reader.value(arg));
+        } else if (arg == "--preview") {
+            once(seen, arg);
+            render.previewSeconds = parsePreviewSeconds(reader.value(arg));
+        } else if (arg == "--stats") {
+            once(seen, arg);
+            render.stats = parseStats(reader.value(arg));
         } else if (arg.starts_with("-")) {
-            throw UsageError("unknown option \"" + std::string(arg) + "\"");
+            throw unknownOption("unknown option \"" + std::string(arg) + "\"", arg, renderOptionNames);
         } else {
             throw UsageError("unexpected argument \"" + std::string(arg) + "\"");
         }
+    }
+    if (render.noOut && render.out) {
+        throw UsageError("--no-out and --out do not go together");
     }
     if (render.continueFromOut && !render.out) {
         throw UsageError("--continue needs --out: the file whose render it goes on with");
@@ -301,6 +425,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> args)
     return parseRender(reader);
 }
 
+bool asksForJsonProgress(std::span<const std::string_view> args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--progress=json" || (args[i] == "--progress" && i + 1 < args.size() && args[i + 1] == "json")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string usageText()
 {
     const std::string samples = std::to_string(maxFrames);
@@ -317,10 +451,12 @@ std::string usageText()
            "                       (default: no limit with --samples or --resume, else " + seconds + ")\n"
            "  --first-sample K     number the first sample K, so that runs over K..K+N-1\n"
            "                       add up to one long run (default 1)\n"
-           "  --out FILE.png       the average, gamma 1/2.2 (default: none)\n"
+           "  --out FILE.png       the average, gamma 1/2.2 (default: rezuro.png in the\n"
+           "                       current folder, or rezuro-2.png, -3... if that is taken)\n"
            "  --out FILE.exr       the float sum of the samples, with their range, for merge,\n"
            "                       and the sums of the feature layers albedo.R/G/B,\n"
            "                       normal.X/Y/Z and rezuro.* (divide by the sample count)\n"
+           "  --no-out             write nothing, to measure the speed (default: write --out)\n"
            "  --no-layers          leave the feature layers out of the EXR (each sample\n"
            "                       costs about a tenth less); resuming a file without\n"
            "                       them leaves them out too\n"
@@ -341,7 +477,15 @@ std::string usageText()
            "  --dump-textures DIR  write label.png and lettering.png into DIR (default: none);\n"
            "                       without --out nothing is rendered then\n"
            "  --quiet              print nothing but errors (default: progress on stderr,\n"
-           "                       shader build lines and the figures on stdout)\n"
+           "                       shader build lines and the figures on stdout), and\n"
+           "                       the progress only when --progress names its form\n"
+           "  --progress FORM      bar, lines (for a log) or json (events for programs,\n"
+           "                       errors too) (default: bar on a terminal, else lines)\n"
+           "  --preview SECONDS    write the picture so far this often into the --out PNG,\n"
+           "                       or FILE.preview.png beside an EXR (default: none);\n"
+           "                       denoised with --denoise\n"
+           "  --stats FILE.json    write the run's figures (version, size, samples, time,\n"
+           "                       speed, files, exit status) at its end (default: none)\n"
            "  --help               this text\n"
            "  --version            the version and the commit it was built from\n"
            "\n"
@@ -352,9 +496,11 @@ std::string usageText()
            "                       layers\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --quiet              print nothing but errors\n"
+           "  --progress FORM      json: start and end as JSON lines on stderr, errors\n"
+           "                       too; bar or lines: as without it\n"
+           "  --stats FILE.json    write the merge's figures at its end (default: none)\n"
            "\n"
-           "Samples are per pixel: \"samples/s\" is samples per pixel per second. Without\n"
-           "--out and --dump-textures the picture is rendered and only the speed is reported.\n"
+           "Samples are per pixel: \"samples/s\" is samples per pixel per second.\n"
            "Ctrl+C, SIGTERM or SIGHUP stops at the next tile and writes every sample done\n"
            "(a PNG run also writes FILE.partial.exr for --resume); a second signal stops at\n"
            "once; after the last sample, the files are finished and the run is done. A\n"

@@ -15,6 +15,11 @@
 
 namespace still {
 
+// How the progress shows on standard error: chosen by where it goes (a bar on
+// a terminal, lines otherwise), or as asked: a bar, lines for a log, or one
+// JSON object a line for programs.
+enum class ProgressForm { automatic, bar, lines, json };
+
 struct RenderOptions {
     int width = 1920;
     int height = 1080;
@@ -28,6 +33,9 @@ struct RenderOptions {
     std::optional<std::filesystem::path> out;
     // Go on from the sum of this same render kept in --out (or beside it).
     bool continueFromOut = false;
+    // Keep nothing (to measure the speed); without it and --out, the render
+    // plan picks a file.
+    bool noOut = false;
     std::optional<std::filesystem::path> dumpTextures;
     std::optional<std::filesystem::path> resume;
     double checkpointMinutes = 10.0; // 0: never
@@ -38,6 +46,11 @@ struct RenderOptions {
     // Draw the feature layers into the sums written (EXR, and a denoised
     // PNG's partial sum).
     bool layers = true;
+    ProgressForm progress = ProgressForm::automatic;
+    // Write the picture so far every previewSeconds (0: never).
+    double previewSeconds = 0.0;
+    // Where to write the run's figures as JSON at its end (none: nowhere).
+    std::optional<std::filesystem::path> stats;
 };
 
 struct MergeOptions {
@@ -48,6 +61,8 @@ struct MergeOptions {
     bool denoise = false;
     int pngBits = 8;
     bool quiet = false;
+    ProgressForm progress = ProgressForm::automatic;
+    std::optional<std::filesystem::path> stats;
 };
 
 enum class Command { render, merge, help };
@@ -62,5 +77,9 @@ struct CommandLine {
 CommandLine parseCommandLine(std::span<const std::string_view> args);
 
 std::string usageText();
+
+// Whether args ask for --progress json, looked for before they are parsed so
+// that an error in them is reported as JSON too.
+bool asksForJsonProgress(std::span<const std::string_view> args);
 
 } // namespace still

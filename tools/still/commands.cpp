@@ -4,6 +4,7 @@
 
 #include "tools/still/consoleReport.h"
 #include "tools/still/errors.h"
+#include "tools/still/runReport.h"
 #include "tools/still/stopSignals.h"
 
 #include <cstdio>
@@ -14,6 +15,12 @@ namespace still {
 
 int runStill(std::span<const std::string_view> args)
 {
+    // Kept for the whole run, so that every way out ends its reports.
+    RunReport report;
+    if (asksForJsonProgress(args)) {
+        report.jsonOnStderr();
+    }
+    int status = 1;
     try {
         const CommandLine line = parseCommandLine(args);
         switch (line.command) {
@@ -22,25 +29,31 @@ int runStill(std::span<const std::string_view> args)
             return 0;
         case Command::merge:
             installStopSignals();
-            return runMerge(line.merge);
+            report.forMerge(line.merge);
+            status = runMerge(line.merge, report);
+            break;
         case Command::render:
             installStopSignals();
-            return runRender(line.render);
+            report.forRender(line.render);
+            status = runRender(line.render, report);
+            break;
         }
     } catch (const MismatchError& error) {
         sayError(error.what());
-        return 2;
+        status = 2;
     } catch (const UsageError& error) {
-        std::string usage = usageText();
-        usage.pop_back(); // sayError ends the line
-        sayError(std::string(error.what()) + "\n\n" + usage);
-        return 2;
+        // The reason and where to look, not a screenful of usage.
+        sayError(report.json() ? std::string(error.what())
+                               : std::string(error.what()) + "\n" + "(rezuro-still --help lists every option)");
+        status = 2;
     } catch (const std::bad_alloc&) {
         sayError("out of memory");
+        status = 1;
     } catch (const std::exception& error) {
         sayError(error.what());
+        status = 1;
     }
-    return 1;
+    return report.finish(status);
 }
 
 } // namespace still

@@ -10,11 +10,15 @@
 
 namespace still {
 
+class RunReport;
+
 // renderCommand.cpp. 0 when done; 128 + the signal when a signal stopped it,
-// after writing every sample completed.
+// after writing every sample completed. report hears the run's events.
+int runRender(const RenderOptions& options, RunReport& report);
 int runRender(const RenderOptions& options);
 // mergeCommand.cpp. 0 when done; a signal ends a merge at once, leaving the
 // target as it was.
+int runMerge(const MergeOptions& options, RunReport& report);
 int runMerge(const MergeOptions& options);
 
 // commands.cpp. The whole program: parses, dispatches and reports errors.

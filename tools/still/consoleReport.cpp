@@ -1,6 +1,7 @@
 #include "tools/still/consoleReport.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace still {
 
@@ -12,11 +13,36 @@ void say(bool quiet, const std::string& line)
     }
 }
 
-void sayError(const std::string& message)
+namespace {
+
+std::function<void(Severity, const std::string&)>& errorChannel()
+{
+    static std::function<void(Severity, const std::string&)> channel;
+    return channel;
+}
+
+void sayOnStderr(Severity severity, const std::string& message)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "rezuro-still: %s\n", message.c_str());
+    if (errorChannel()) {
+        errorChannel()(severity, message);
+        return;
+    }
+    std::fprintf(stderr, "rezuro-still: %s%s\n", severity == Severity::warning ? "warning: " : "", message.c_str());
 }
+
+} // namespace
+
+void setErrorChannel(std::function<void(Severity, const std::string&)> channel)
+{
+    errorChannel() = std::move(channel);
+}
+
+void sayError(const std::string& message) { sayOnStderr(Severity::error, message); }
+
+void sayWarning(const std::string& message) { sayOnStderr(Severity::warning, message); }
+
+void sayNotice(const std::string& message) { sayOnStderr(Severity::notice, message); }
 
 std::string samplesText(const SumImage& image)
 {

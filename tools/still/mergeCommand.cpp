@@ -10,16 +10,24 @@
 #include "tools/still/merge.h"
 #include "tools/still/resultFiles.h"
 #include "tools/still/atomicFile.h"
+#include "tools/still/runReport.h"
 #include "tools/still/stopSignals.h"
 
 namespace still {
 
 int runMerge(const MergeOptions& options)
 {
+    RunReport report;
+    return runMerge(options, report);
+}
+
+int runMerge(const MergeOptions& options, RunReport& report)
+{
     // Nothing is lost by stopping a merge at once: its inputs stay.
-    endAtOnceOnSignal("\nrezuro-still: merge stopped by a signal; " + options.out.string() + " is as it was\n");
+    endAtOnceOnSignal(report.errorLine("merge stopped by a signal; " + options.out.string() + " is as it was"));
     refuseOutputAmongInputs(options.out, options.inputs);
     checkWritable(options.out);
+    report.mergeStarted();
     const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);
     const SumImage& sum = merged.sum;
     double denoiseSeconds = 0.0;
@@ -32,6 +40,7 @@ int runMerge(const MergeOptions& options)
     } else {
         writeResult(options.out, sum, options.pngBits);
     }
+    report.mergeDone(sum, {options.out});
     say(options.quiet, "Merged " + std::to_string(options.inputs.size()) + " files, " + std::to_string(sum.width) +
                            "x" + std::to_string(sum.height) + ", " + samplesText(sum) + " into " +
                            options.out.string());

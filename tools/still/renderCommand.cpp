@@ -8,11 +8,14 @@
 #include "offscreen/hiddenGlContext.h"
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
+#include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
 #include "tools/still/featureSums.h"
+#include "tools/still/previewFile.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"
 #include "tools/still/renderPlan.h"
+#include "tools/still/runReport.h"
 #include "tools/still/stillRenderer.h"
 #include "tools/still/stopSignals.h"
 
@@ -26,8 +29,9 @@
 namespace still {
 namespace {
 
-// One run's side of the render loop: the stop signal and the checkpoints on
-// the plan's schedule, each passed on to the listeners as an event.
+// One run's side of the render loop: the stop signal, and the checkpoints and
+// previews on the plan's schedules, each passed on to the listeners as an
+// event.
 class RenderRun : public RenderLoopHooks {
 public:
     RenderRun(const RenderPlan& plan, std::vector<RenderListener*> listeners)
@@ -70,16 +74,37 @@ public:
 
     bool wantsSumSoFar(double seconds) override
     {
-        const bool due = plan_.checkpointFile && plan_.checkpointSeconds > 0.0 &&
+        checkpointDue_ = plan_.checkpointFile && plan_.checkpointSeconds > 0.0 &&
                          seconds - lastCheckpoint_ >= plan_.checkpointSeconds;
-        if (due) {
+        previewDue_ = plan_.previewFile && seconds - lastPreview_ >= plan_.previewSeconds;
+        if (checkpointDue_ || previewDue_) {
             askedAt_ = Clock::now();
             askedSeconds_ = seconds;
         }
-        return due;
+        return checkpointDue_ || previewDue_;
     }
 
     void sumSoFar(const SumImage& sum) override
+    {
+        // Each next one is due that long after this one is written.
+        if (checkpointDue_) {
+            saveCheckpoint(sum);
+        }
+        if (previewDue_) {
+            // A preview that cannot be written costs the render nothing.
+            try {
+                writePreview(plan_, sum);
+                for (RenderListener* listener : listeners_) {
+                    listener->previewWritten(*plan_.previewFile, sum);
+                }
+            } catch (const std::exception& error) {
+                sayWarning(std::string("preview not written: ") + error.what() + "; rendering goes on");
+            }
+            lastPreview_ = secondsNow();
+        }
+    }
+
+    void saveCheckpoint(const SumImage& sum)
     {
         // A checkpoint that cannot be written (a full disk) leaves the last
         // one in place; the run goes on and tries again at the next.
@@ -91,15 +116,14 @@ public:
         } catch (const ImageFileError& error) {
             failure = error.what();
         }
-        // The next one is due that long after this one is written.
-        lastCheckpoint_ = askedSeconds_ + std::chrono::duration<double>(Clock::now() - askedAt_).count();
+        lastCheckpoint_ = secondsNow();
         if (!failure.empty()) {
             ++checkpointsFailed_;
             lastFailure_ = failure;
             for (RenderListener* listener : listeners_) {
                 listener->checkpointFailed(*plan_.checkpointFile, failure);
             }
-            sayError("warning: checkpoint not saved: " + failure + "; rendering goes on");
+            sayWarning("checkpoint not saved: " + failure + "; rendering goes on");
             return;
         }
         ++checkpointsWritten_;
@@ -112,7 +136,7 @@ public:
     void reportFailedCheckpoints() const
     {
         if (checkpointsFailed_ > 0) {
-            sayError("warning: " + std::to_string(checkpointsFailed_) + " of " +
+            sayWarning(std::to_string(checkpointsFailed_) + " of " +
                      std::to_string(checkpointsFailed_ + checkpointsWritten_) +
                      " checkpoints could not be saved, the last: " + lastFailure_);
         }
@@ -135,13 +159,22 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The render loop's clock, read after the sample it gave.
+    double secondsNow() const
+    {
+        return askedSeconds_ + std::chrono::duration<double>(Clock::now() - askedAt_).count();
+    }
+
     const RenderPlan& plan_;
     std::vector<RenderListener*> listeners_;
     bool stopAnnounced_ = false;
+    bool checkpointDue_ = false;
+    bool previewDue_ = false;
     int checkpointsWritten_ = 0;
     int checkpointsFailed_ = 0;
     std::string lastFailure_;
     double lastCheckpoint_ = 0.0;
+    double lastPreview_ = 0.0;
     Clock::time_point askedAt_;
     double askedSeconds_ = 0.0;
 };
@@ -184,9 +217,9 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
     const int signal = stopSignal();
     const std::string stopped = "stopped by signal " + std::to_string(signal);
     if (sum.sampleCount == 0) {
-        sayError(stopped + " before a sample was complete; nothing written");
+        sayNotice(stopped + " before a sample was complete; nothing written");
     } else if (written.empty()) {
-        sayError(stopped + " after " + samplesText(sum) + " (no --out to keep them in)");
+        sayNotice(stopped + " after " + samplesText(sum) + " (--no-out: nothing kept)");
     } else {
         std::string files;
         for (const std::filesystem::path& file : written) {
@@ -195,7 +228,7 @@ int reportStop(const SumImage& sum, const std::vector<std::filesystem::path>& wr
             }
             files += file.string();
         }
-        sayError(stopped + "; kept " + samplesText(sum) + " in " + files);
+        sayNotice(stopped + "; kept " + samplesText(sum) + " in " + files);
     }
     return 128 + signal;
 }
@@ -210,19 +243,21 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 // The resumed sum holds every sample asked for: nothing is drawn and no GL
 // is touched (but the denoiser's). The sum's own file stays as it is; another
 // --out is written from the sum.
-int finishWithoutRendering(const RenderPlan& plan)
+int finishWithoutRendering(const RenderPlan& plan, RenderListener& report)
 {
     const SumImage& sum = *plan.resumed;
+    report.started(plan);
+    RenderOutcome outcome;
+    outcome.sum = withAskedRange(sum, plan);
     const std::string holds = "Nothing to render: " + plan.resumedFile->string() + " holds " + samplesText(sum) +
                               ", every sample asked for";
     if (!plan.out || sameFile(*plan.out, *plan.resumedFile)) {
         say(plan.quiet, holds + "; the render is finished");
+        report.ended(outcome);
         return 0;
     }
     checkRenderFilesWritable(plan);
     say(plan.quiet, holds + "; writing " + plan.out->string() + " from it");
-    RenderOutcome outcome;
-    outcome.sum = withAskedRange(sum, plan);
     double denoiseSeconds = -1.0;
     std::optional<SumImage> mean;
     if (plan.denoise) {
@@ -230,6 +265,8 @@ int finishWithoutRendering(const RenderPlan& plan)
         mean = denoisedPicture(outcome.sum, featureLayersOf(outcome.sum), denoiseSeconds);
     }
     const auto written = writeRenderResults(plan, outcome, mean ? *mean : outcome.sum);
+    report.ended(outcome);
+    report.filesWritten(written);
     reportRun(plan, outcome, written, denoiseSeconds);
     return 0;
 }
@@ -237,6 +274,10 @@ int finishWithoutRendering(const RenderPlan& plan)
 // What the run goes on from, said before the shaders are built.
 void reportStart(const RenderPlan& plan)
 {
+    if (plan.outByDefault) {
+        say(plan.quiet, "No --out given: the picture goes to " + plan.out->string() +
+                            " (--out FILE chooses the file, --no-out keeps nothing)");
+    }
     if (plan.continued) {
         say(plan.quiet, "Continuing " + plan.resumedFile->string() + ": it holds " + samplesText(*plan.resumed) +
                             " of samples " + std::to_string(plan.firstSample) + "-" +
@@ -249,16 +290,42 @@ void reportStart(const RenderPlan& plan)
     }
 }
 
+// The progress on the console: as asked, else by where standard error goes.
+ProgressStyle consoleProgress(const RenderPlan& plan)
+{
+    switch (plan.progress) {
+    case ProgressForm::bar:
+        return ProgressStyle::bar;
+    case ProgressForm::lines:
+        return ProgressStyle::lines;
+    case ProgressForm::json:
+        return ProgressStyle::quiet; // the run's report writes the events
+    case ProgressForm::automatic:
+        break;
+    }
+    return progressStyleFor(plan.quiet);
+}
+
 } // namespace
 
 int runRender(const RenderOptions& options)
 {
+    RunReport report;
+    report.forRender(options);
+    return runRender(options, report);
+}
+
+int runRender(const RenderOptions& options, RunReport& report)
+{
     const RenderPlan plan = planRender(options);
     if (plan.finishedAtStart() && !plan.dumpTextures) {
-        return finishWithoutRendering(plan);
+        return finishWithoutRendering(plan, report);
     }
     // Fail before a long render, not after it.
     checkRenderFilesWritable(plan);
+    if (plan.previewFile) {
+        checkWritable(*plan.previewFile);
+    }
     reportStart(plan);
 
     offscreen::HiddenGlContext context;
@@ -271,9 +338,9 @@ int runRender(const RenderOptions& options)
         }
     }
 
-    ProgressReporter progress(progressStyleFor(plan.quiet), stderr, plan.samples, plan.seconds, plan.firstSample,
+    ProgressReporter progress(consoleProgress(plan), stderr, plan.samples, plan.seconds, plan.firstSample,
                               plan.samplesAtStart());
-    RenderRun run(plan, {&progress});
+    RenderRun run(plan, {&progress, &report});
     run.started();
     const RenderOutcome outcome = renderer.render(plan, run);
     run.ended(outcome);
@@ -284,7 +351,16 @@ int runRender(const RenderOptions& options)
     double denoiseSeconds = 0.0;
     const SumImage mean =
         denoising ? denoisedPicture(outcome.sum, renderer.featureLayers(), denoiseSeconds) : SumImage{};
-    const auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
+    auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
+    // A preview beside the result shows the whole of it at the end.
+    if (plan.previewFile && plan.previewFile != plan.out && !written.empty()) {
+        try {
+            writePreview(plan, outcome.sum);
+            written.push_back(*plan.previewFile);
+        } catch (const std::exception& error) {
+            sayWarning(std::string("preview not written: ") + error.what());
+        }
+    }
     run.filesWritten(written);
     reportRun(plan, outcome, written, denoising ? denoiseSeconds : -1.0);
     run.reportFailedCheckpoints();
@@ -294,7 +370,7 @@ int runRender(const RenderOptions& options)
     // A signal after the last sample (while denoising or writing) let the
     // files be finished: the run is done, and says so.
     if (const int signal = stopSignal(); signal != 0) {
-        sayError("signal " + std::to_string(signal) + " came after the last sample; the run is complete");
+        sayNotice("signal " + std::to_string(signal) + " came after the last sample; the run is complete");
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 //   tileDone ... sampleDone    per sample: after each tile, then once it is whole
 //   checkpointWritten          after some whole samples, when the sum so far was saved
 //     or checkpointFailed      when it could not be (the run goes on; the next one tries again)
+//   previewWritten             likewise, when the picture so far was written (--preview)
 //   stopRequested              once, when a signal asks the run to stop
 //   ended                      once: how the run ended, with everything it rendered
 //   filesWritten               once, the files the run wrote (possibly none)
@@ -45,6 +46,7 @@ public:
     virtual void checkpointWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
     // reason: the error, naming the file; the file is as it was.
     virtual void checkpointFailed(const std::filesystem::path& /*file*/, const std::string& /*reason*/) {}
+    virtual void previewWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
     virtual void stopRequested(int /*signal*/) {}
     virtual void ended(const RenderOutcome&) {}
     virtual void filesWritten(const std::vector<std::filesystem::path>& /*files*/) {}

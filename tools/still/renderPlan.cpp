@@ -205,6 +205,23 @@ void checkLayersKept(const RenderOptions& options, const RenderPlan& plan)
     }
 }
 
+// A render is never lost for want of --out: it goes to rezuro.png in the
+// current folder, or the first of rezuro-2.png, rezuro-3.png... that is not
+// there, nor its partial sum (a stopped render's, which this one would
+// overwrite).
+std::filesystem::path defaultOutFile()
+{
+    constexpr int most = 9999;
+    for (int n = 1; n <= most; ++n) {
+        const std::filesystem::path png = n == 1 ? "rezuro.png" : "rezuro-" + std::to_string(n) + ".png";
+        if (!isThere(png) && !isThere(partialSumFileFor(png))) {
+            return png;
+        }
+    }
+    throw UsageError("no --out given, and rezuro.png to rezuro-" + std::to_string(most) +
+                     ".png are all taken: give --out FILE (or --no-out)");
+}
+
 } // namespace
 
 SumImage withAskedRange(SumImage sum, const RenderPlan& plan)
@@ -227,10 +244,16 @@ RenderPlan planRender(const RenderOptions& options)
     plan.pngBits = options.pngBits;
     plan.dumpTextures = options.dumpTextures;
     plan.quiet = options.quiet;
+    plan.progress = options.progress;
+    plan.statsFile = options.stats;
     if (options.resume) {
         takeResumed(options, plan);
     }
     checkSampleRange(plan);
+    if (!plan.out && !options.noOut && !plan.dumpTextures) {
+        plan.out = defaultOutFile();
+        plan.outByDefault = true;
+    }
     if (plan.out) {
         plan.checkpointFile = fileKindOf(*plan.out) == FileKind::exr ? *plan.out : partialSumFileFor(*plan.out);
         plan.checkpointSeconds = options.checkpointMinutes * 60.0;
@@ -241,6 +264,13 @@ RenderPlan planRender(const RenderOptions& options)
     plan.features = drawsFeatures(options, plan);
     checkLayersKept(options, plan);
     plan.dumpOnly = plan.dumpTextures && !plan.out;
+    if (options.previewSeconds > 0.0) {
+        if (!plan.out) {
+            throw UsageError("--preview needs --out FILE.png or FILE.exr");
+        }
+        plan.previewSeconds = options.previewSeconds;
+        plan.previewFile = fileKindOf(*plan.out) == FileKind::png ? *plan.out : previewFileFor(*plan.out);
+    }
     return plan;
 }
 

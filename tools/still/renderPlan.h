@@ -54,6 +54,8 @@ struct RenderPlan {
     // while rendering and kept when stopped (out itself for an EXR, the
     // partial sum beside a PNG), every checkpointSeconds (0: never).
     std::optional<std::filesystem::path> out;
+    // out was chosen by the plan (no --out, no --no-out): said at the start.
+    bool outByDefault = false;
     std::optional<std::filesystem::path> checkpointFile;
     double checkpointSeconds = 0.0;
     int pngBits = 8;
@@ -61,8 +63,16 @@ struct RenderPlan {
     // Only textures are dumped; nothing is rendered.
     bool dumpOnly = false;
 
-    // Console: nothing but errors.
+    // The picture so far, every previewSeconds (0: never), at whole samples:
+    // the out PNG itself, or FILE.preview.png beside an out EXR.
+    double previewSeconds = 0.0;
+    std::optional<std::filesystem::path> previewFile;
+    // The run's figures as JSON, written at its end.
+    std::optional<std::filesystem::path> statsFile;
+
+    // Console: nothing but errors (and the progress, when asked for by name).
     bool quiet = false;
+    ProgressForm progress = ProgressForm::automatic;
 
     std::int64_t lastSample() const { return firstSample + samples - 1; }
     std::int64_t samplesAtStart() const { return resumed ? resumed->sampleCount : 0; }

@@ -55,4 +55,11 @@ std::filesystem::path partialSumFileFor(const std::filesystem::path& png)
     return partial;
 }
 
+std::filesystem::path previewFileFor(const std::filesystem::path& exr)
+{
+    std::filesystem::path preview = exr;
+    preview.replace_extension(".preview.png");
+    return preview;
+}
+
 } // namespace still

@@ -22,4 +22,8 @@ void writeResult(const std::filesystem::path& file, const SumImage& image, int p
 // FILE.partial.exr beside FILE.png.
 std::filesystem::path partialSumFileFor(const std::filesystem::path& png);
 
+// Where a run writing an .exr shows its picture so far (--preview):
+// FILE.preview.png beside FILE.exr.
+std::filesystem::path previewFileFor(const std::filesystem::path& exr);
+
 } // namespace still

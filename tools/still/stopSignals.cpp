@@ -31,6 +31,14 @@ constexpr char stoppingText[] = "\nrezuro-still: stopping at the end of this til
 constexpr char secondText[] = "\nrezuro-still: second signal, stopped at once; samples since the last saved "
                               "file are lost\n";
 
+// Replaced by setStopSignalTexts; a length of 0 writes nothing.
+char stoppingMessage[1024];
+std::atomic<std::size_t> stoppingMessageLength{0};
+std::atomic<bool> stoppingMessageSet{false};
+char secondMessage[1024];
+std::atomic<std::size_t> secondMessageLength{0};
+std::atomic<bool> secondMessageSet{false};
+
 void say(const char* text, std::size_t length)
 {
 #ifdef _WIN32
@@ -71,10 +79,18 @@ void onStopSignal(int signal)
         endNow(signal);
     }
     if (earlier != 0) {
-        say(secondText, sizeof secondText - 1);
+        if (secondMessageSet.load()) {
+            say(secondMessage, secondMessageLength.load());
+        } else {
+            say(secondText, sizeof secondText - 1);
+        }
         endNow(signal);
     }
-    say(stoppingText, sizeof stoppingText - 1);
+    if (stoppingMessageSet.load()) {
+        say(stoppingMessage, stoppingMessageLength.load());
+    } else {
+        say(stoppingText, sizeof stoppingText - 1);
+    }
 }
 
 } // namespace
@@ -106,6 +122,21 @@ void endAtOnceOnSignal(std::string_view message)
     std::memcpy(atOnceMessage, message.data(), length);
     atOnceMessageLength.store(length);
     atOnce.store(true);
+}
+
+void setStopSignalTexts(std::string_view stopping, std::string_view second)
+{
+    const auto keep = [](std::string_view text, char* buffer, std::size_t size, std::atomic<std::size_t>& length,
+                         std::atomic<bool>& set) {
+        set.store(false);
+        length.store(0);
+        const std::size_t n = std::min(text.size(), size);
+        std::memcpy(buffer, text.data(), n);
+        length.store(n);
+        set.store(true);
+    };
+    keep(stopping, stoppingMessage, sizeof stoppingMessage, stoppingMessageLength, stoppingMessageSet);
+    keep(second, secondMessage, sizeof secondMessage, secondMessageLength, secondMessageSet);
 }
 
 void noteTemporaryFile(const std::filesystem::path& file)

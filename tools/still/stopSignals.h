@@ -18,6 +18,12 @@ int stopSignal();
 // process at once; message is printed then, before the exit status 128 + signal.
 void endAtOnceOnSignal(std::string_view message);
 
+// What the handler writes on standard error at the first signal (the run
+// stops at the end of the tile) and at a second one (stopped at once), each
+// ending in a newline; the plain sentences until this is called. For the
+// JSON progress stream, which needs whole lines of its own.
+void setStopSignalTexts(std::string_view stopping, std::string_view second);
+
 // The temporary file that an ending by signal removes, while it exists.
 void noteTemporaryFile(const std::filesystem::path& file);
 void forgetTemporaryFile();

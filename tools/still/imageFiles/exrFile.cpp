@@ -216,8 +216,8 @@ std::string sizeText(std::int64_t width, std::int64_t height)
 
 // An open sum file whose header passed every check: the size within the
 // renderer's limits, no more pixels than the file's length can hold, R, G,
-// B, and our attributes. What it holds cannot change under the reader: the
-// header is read once, the pixels from the same open file.
+// B, and our attributes. The header checked and the pixels read come from
+// the same open file, whatever takes its name meanwhile.
 class SumFile {
 public:
     explicit SumFile(const std::filesystem::path& file);

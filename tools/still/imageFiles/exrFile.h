@@ -42,12 +42,17 @@ struct SumHeader {
 enum class ExrCompression { zip, none };
 
 // Writes file in place (callers wanting all-or-nothing write a temporary
-// file). Throws ImageFileError naming the file.
+// file). Throws ImageFileError naming the file, with the system's reason
+// (a full disk, the file-size limit) as its reason().
 void writeSumExr(const std::filesystem::path& file, const SumImage& image,
                  ExrCompression compression = ExrCompression::zip);
 
 // Reads only the header. Throws ImageFileError saying why the file is not a
-// sum of ours (not a regular file, not OpenEXR, no R, G, B, no attributes...).
+// sum of ours (not a regular file, not a single-part scanline OpenEXR file,
+// a damaged header, no R, G, B, no attributes...). A file larger than
+// largestSumSide, or declaring more pixels than its length can hold, is
+// refused before anything is sized by its header, so that a crafted file
+// cannot make the reader take more memory than a true one would.
 SumHeader readSumHeader(const std::filesystem::path& file);
 
 // A sum of header's size and layers, all zero, with no samples yet.
