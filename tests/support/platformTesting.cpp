@@ -7,6 +7,7 @@
 #include "wgl_state.h"
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace {
 
 struct TestControls {
     std::set<std::string, std::less<>> hiddenNames;
+    std::map<std::string, std::intptr_t, std::less<>> junkAnswers;
     std::uint64_t clockOffset = 0; // added to the clock's reading, modulo 2^64
 };
 
@@ -33,7 +35,17 @@ void platformHideProcAddress(const char* name)
         controls.hiddenNames.emplace(name);
 }
 
-void platformClearHiddenProcAddresses() { controls.hiddenNames.clear(); }
+void platformAnswerJunkFor(const char* name, std::intptr_t junk)
+{
+    if (name != nullptr)
+        controls.junkAnswers[name] = junk;
+}
+
+void platformClearHiddenProcAddresses()
+{
+    controls.hiddenNames.clear();
+    controls.junkAnswers.clear();
+}
 
 void platformSetTickCount(DWORD value) { controls.clockOffset = value - systemMilliseconds(); }
 
@@ -43,6 +55,9 @@ PROC WINAPI wglGetProcAddress(LPCSTR name)
 {
     if (name != nullptr && controls.hiddenNames.contains(name))
         return nullptr;
+    if (name != nullptr)
+        if (const auto junk = controls.junkAnswers.find(name); junk != controls.junkAnswers.end())
+            return reinterpret_cast<PROC>(junk->second);
     return platform::driverProcAddress(name);
 }
 

@@ -7,9 +7,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 // wglGetProcAddress answers null for this name from now on, as a driver that
 // lacks the function would.
 void platformHideProcAddress(const char* name);
+// wglGetProcAddress answers `junk` (1, 2, 3 or -1) for this name from now on,
+// as some Windows drivers answer for a name they lack.
+void platformAnswerJunkFor(const char* name, std::intptr_t junk);
+// Every name is answered by the driver again.
 void platformClearHiddenProcAddresses();
 
 // GetTickCount reads `value` now and counts on from there (wrapping at 2^32).
