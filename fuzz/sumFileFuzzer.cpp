@@ -5,7 +5,7 @@
 // or allocation past the run's limit is a fault; a refusal is the answer
 // expected for almost every input.
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/merge.h"
 
@@ -64,7 +64,7 @@ void readAsResume()
                 std::abort();
             }
         }
-        if (still::hasFeatureSums(sum)) {
+        if (still::hasFeatureChannels(sum)) {
             (void)still::featureLayersOf(sum);
         }
     } catch (const still::ImageFileError&) {

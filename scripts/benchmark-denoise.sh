@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# The denoiser's quality at 320x180: raw 32/64/128/256/512 samples and
-# denoised 8/16/32/64 against a reference of 2048 samples, PSNR of the 8-bit
-# picture (whole, and the lettering and label) and the time each took; then
-# the denoiser's cost at 1920x1080.
+# The denoiser's quality at 320x180: raw 16/32/64/128/256/512 samples and
+# denoised 4/8/16/32/64 against a reference of 2048 samples, PSNR of the 8-bit
+# picture (whole, and the lettering and label) and the time each took; the
+# feature layers' cost against a sample's; then the denoiser's cost at
+# 1920x1080.
 # Usage: scripts/benchmark-denoise.sh [--reference REF.exr] [--pictures DIR] [benchmark options]
 # Without --reference the reference is rendered once (about an hour on two
 # cores with Mesa's software OpenGL) and kept in
 # ${XDG_CACHE_HOME:-~/.cache}/rezuro/. The benchmark's own samples start at
 # number 2049, so they share no noise with that reference.
+# With --pictures DIR it also writes the pictures compared, crops of the
+# filter's weak places at 16 samples (smoke, lettering, box: raw 16, denoised
+# 16, raw 256, reference), the sums with their layers, quality.tsv and, with
+# gnuplot (scripts/install-deps.sh --benchmarks), quality.png: PSNR against
+# render time, raw and denoised, whole and region.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh rezuro-still rezuro-denoise-benchmark > /dev/null
 
 reference=""
+pictures=""
 args=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --reference) reference="$2"; shift 2 ;;
+        --pictures) pictures="$2"; args+=("$1" "$2"); shift 2 ;;
         *) args+=("$1"); shift ;;
     esac
 done
@@ -34,4 +42,13 @@ if [[ -z "$reference" ]]; then
     fi
 fi
 
-exec build/tools/denoiseBenchmark/rezuro-denoise-benchmark --reference "$reference" "${args[@]}"
+build/tools/denoiseBenchmark/rezuro-denoise-benchmark --reference "$reference" "${args[@]}"
+
+if [[ -n "$pictures" && -f "$pictures/quality.tsv" ]]; then
+    if command -v gnuplot > /dev/null; then
+        scripts/plot-denoise-quality.sh "$pictures/quality.tsv" "$pictures/quality.png"
+        echo "Wrote $pictures/quality.png"
+    else
+        echo "No gnuplot: $pictures/quality.png not drawn (scripts/install-deps.sh --benchmarks installs it)"
+    fi
+fi

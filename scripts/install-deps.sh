@@ -6,7 +6,8 @@
 # SDL's own message box draws with on a bare Xvfb, the font faces the tests
 # draw), and clang with its libFuzzer runtime for the fuzz target. Runs apt as root, through sudo when not root.
 # Usage: scripts/install-deps.sh [--windows] [--benchmarks] [--packaging]
-#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons,
+#   (--windows adds MinGW-w64 and Wine, --benchmarks OpenCV for comparisons
+#   and gnuplot for the denoiser's quality curve,
 #   --packaging lintian to check the Debian package)
 set -euo pipefail
 
@@ -22,7 +23,7 @@ packages=(
 for option in "$@"; do
     case "$option" in
         --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
-        --benchmarks) packages+=(libopencv-imgproc-dev) ;;
+        --benchmarks) packages+=(libopencv-imgproc-dev gnuplot-nox) ;;
         --packaging) packages+=(lintian) ;;
         *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
     esac

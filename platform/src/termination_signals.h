@@ -2,6 +2,13 @@
 // a second one while that request is pending ends the process at once, after
 // giving the display mode and the pointer back. While a message box is up, a
 // termination signal takes the box down and ends the process.
+//
+// Who owns the signals: this module only while a visible window or a message
+// box exists; it installs its handler when the first one appears and, when
+// the last one goes, puts back exactly the handling it found (the default,
+// or a handler a program installed before). A window that is never shown (a
+// hidden GL context) does not make it take them, so a program that handles
+// these signals itself, and shows no window, keeps them throughout.
 #pragma once
 
 namespace platform {

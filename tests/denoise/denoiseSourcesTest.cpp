@@ -2,7 +2,7 @@
 // the reference compiler as GLSL 4.60, and the feature layers' program, which
 // holds the path tracer's macros, keeps clear of what the driver's
 // preprocessor trips over. (The driver compiles them whenever a Denoiser or
-// a FeaturePass is made.)
+// a FeatureLayerPass is made.)
 #include <gtest/gtest.h>
 
 #include <string>

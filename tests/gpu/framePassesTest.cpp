@@ -141,8 +141,8 @@ TEST_F(FramePasses, PassesBindTheirTargetsSourcesAndUniforms)
         EXPECT_EQ(uniformInt(tracer, "lb"), 1);
         EXPECT_EQ(uniformInt(tracer, "st"), 2);
         // Units 1 and 2 keep the painted textures.
-        EXPECT_EQ(boundTexture(GL_TEXTURE1), renderState.textures[2]);
-        EXPECT_EQ(boundTexture(GL_TEXTURE2), renderState.textures[3]);
+        EXPECT_EQ(boundTexture(GL_TEXTURE1), renderState.textures[labelTextureSlot]);
+        EXPECT_EQ(boundTexture(GL_TEXTURE2), renderState.textures[letteringTextureSlot]);
 
         renderState.pingIndex = 1 - ping;
         presentPass();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "gpu/accumulation.h"
 #include "gpu/framePasses.h"
 #include "gpu/renderResources.h"
 #include "gpuTestSupport.h"
@@ -52,7 +53,7 @@ TEST_F(PresentPass, ShowsTheAverageThroughTheGamma)
             sums[i * 4 + 3] = count;
         }
         // The buffer the last accumulate pass wrote.
-        writeFloatTexture(renderState.textures[1 - renderState.pingIndex], sums);
+        writeFloatTexture(completeSum(), sums);
         renderState.sampleCount = count;
 
         presentPass();

@@ -83,8 +83,8 @@ TEST_F(RenderResources, LeavesUnitsFramebufferAndCountsForTheFirstFrame)
     glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
     EXPECT_EQ(value, GL_TEXTURE0);
     EXPECT_EQ(boundTexture(GL_TEXTURE0), renderState.textures[1]);
-    EXPECT_EQ(boundTexture(GL_TEXTURE1), renderState.textures[2]);
-    EXPECT_EQ(boundTexture(GL_TEXTURE2), renderState.textures[3]);
+    EXPECT_EQ(boundTexture(GL_TEXTURE1), renderState.textures[labelTextureSlot]);
+    EXPECT_EQ(boundTexture(GL_TEXTURE2), renderState.textures[letteringTextureSlot]);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &value);
     EXPECT_EQ(value, 0) << "the window's framebuffer stays bound";
 

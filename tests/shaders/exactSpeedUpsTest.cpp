@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/framePasses.h"
-#include "gpu/glFunctionLookup.h"
+#include "gpu/accumulation.h"
 #include "gpu/renderResources.h"
 #include "gpu/shaderProgram.h"
 #include "shaders/reference/shaderVariant.h"
@@ -44,24 +43,15 @@ protected:
     static std::vector<float> render(const std::string& source)
     {
         const char* text = source.c_str();
-        renderState.pathTracerProgram = buildProgram(&text);
-        renderState.pingIndex = 0;
-        renderState.sampleCount = 0.0f;
-        GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, renderState.framebuffer);
-        for (int i = 0; i < 2; ++i) {
-            GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                                                           GL_TEXTURE_2D, renderState.textures[i], 0);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
+        replacePathTracerProgram(buildProgram(&text));
+        clearAccumulation();
         glViewport(0, 0, width, height);
-        for (int i = 0; i < samples; ++i) {
-            renderState.sampleCount += 1.0f;
-            accumulatePass();
-            renderState.pingIndex = 1 - renderState.pingIndex;
+        for (int i = 1; i <= samples; ++i) {
+            drawSample(float(i));
+            completeSample();
         }
         std::vector<float> sum(size_t(width) * height * 4);
-        glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
+        glBindTexture(GL_TEXTURE_2D, completeSum());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, sum.data());
         return sum;
     }

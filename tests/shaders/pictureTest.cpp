@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/framePasses.h"
+#include "gpu/accumulation.h"
 #include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "tests/support/testGLContext.h"
@@ -61,13 +61,12 @@ protected:
         initResourcesSized(width, height);
         paintTwoColourLabel();
         glViewport(0, 0, width, height);
-        for (int i = 0; i < samples; i++) {
-            renderState.sampleCount += 1.0f;
-            accumulatePass();
-            renderState.pingIndex = 1 - renderState.pingIndex;
+        for (int i = 1; i <= samples; i++) {
+            drawSample(float(i));
+            completeSample();
         }
         sum.assign(size_t(width) * height * 4, 0.0f);
-        glBindTexture(GL_TEXTURE_2D, renderState.textures[1 - renderState.pingIndex]);
+        glBindTexture(GL_TEXTURE_2D, completeSum());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, sum.data());
         rendered = true;
     }
@@ -84,7 +83,7 @@ protected:
                 texel[3] = 255;
             }
         GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, renderState.textures[2]);
+        glBindTexture(GL_TEXTURE_2D, renderState.textures[labelTextureSlot]);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1024, 1024, GL_RGBA, GL_UNSIGNED_BYTE, label.data());
         GL_ENTRY(PFNGLACTIVETEXTUREPROC, glActiveTexture)(GL_TEXTURE0);
     }

@@ -2,12 +2,12 @@
 // checked once before any GL work.
 #include "tools/still/commandLine.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/renderPlan.h"
 #include "testFiles.h"
 #include "host/config.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ still::SumImage sumOf(int width, int height, std::int64_t first, std::int64_t la
     sum.askedLastSample = askedLast;
     sum.rgb.assign(sum.pixelCount() * 3, 0.5f);
     if (layers) {
-        for (const std::string& name : still::featureSumNames()) {
+        for (const std::string& name : still::featureChannelNames()) {
             sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.25f)});
         }
     }
@@ -297,7 +297,7 @@ TEST(RenderPlan, NoLayersNeverStripsAResumedFileInPlace)
     sum.firstSample = sum.lastSample = sum.sampleCount = 1;
     sum.rgb.assign(sum.pixelCount() * 3, 1.0f);
     still::writeSumExr(folder / "plain.exr", sum);
-    for (const std::string& name : still::featureSumNames()) {
+    for (const std::string& name : still::featureChannelNames()) {
         sum.layers.push_back({name, std::vector<float>(sum.pixelCount(), 0.5f)});
     }
     still::writeSumExr(folder / "layered.exr", sum);

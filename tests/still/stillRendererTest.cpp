@@ -5,12 +5,15 @@
 #include "gpu/glFunctionLookup.h"
 #include "gpu/renderResources.h"
 #include "offscreen/glFailures.h"
+#include "offscreen/hiddenGlContext.h"
 #include "platformTesting.h"
 #include "testGLContext.h"
 #include "tools/still/stillRenderer.h"
+#include "tools/still/stopSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -161,6 +164,32 @@ TEST(StillRenderer, SizesBeyondTheDriverNameTheLimit)
     }
     destroyTestGLContext();
 }
+
+#ifndef _WIN32
+// The three stop signals stay the tool's while its GL context and renderer
+// exist: the platform layer takes them only around windows that are shown.
+TEST(StillRenderer, TheHiddenContextLeavesTheStopSignalsToTheTool)
+{
+    const auto handlerOf = [](int signal) {
+        struct sigaction current {};
+        sigaction(signal, nullptr, &current);
+        return current.sa_handler;
+    };
+    still::installStopSignals();
+    const auto toolHandler = handlerOf(SIGINT);
+    ASSERT_NE(toolHandler, SIG_DFL);
+    {
+        offscreen::HiddenGlContext context;
+        still::StillRenderer renderer(width, height, true);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            EXPECT_EQ(handlerOf(signal), toolHandler) << signal;
+        }
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EQ(handlerOf(signal), toolHandler) << signal;
+    }
+}
+#endif
 
 // With the tools' policy (rezuro-still's main chooses it), a GL function the
 // driver lacks fails the render, naming it, instead of drawing on a stand-in;

@@ -154,6 +154,24 @@ TEST(StillSignals, AStoppedRunWithLayersResumesToTheUninterruptedOne)
     EXPECT_FALSE(std::filesystem::exists(folder / "p.png"));
 }
 
+// A stopped --denoise run writes the denoised picture of the samples it kept,
+// the same one merge --denoise makes of its FILE.partial.exr.
+TEST(StillSignals, AStoppedRunDenoisesItsPicture)
+{
+    ScratchFolder folder;
+    RunningStill run(folder, tiny + "--samples 100000 --checkpoint 0 --denoise --out d.png");
+    ASSERT_TRUE(run.waitForError("sample 2/100000"));
+    run.signal(SIGINT);
+    ASSERT_EQ(run.finish().status, 128 + SIGINT);
+    ASSERT_GE(samplesKept(folder / "d.partial.exr"), 2);
+    ASSERT_EQ(runStill(folder, "merge d.partial.exr --denoise --quiet --out m.png").status, 0);
+    ASSERT_EQ(runStill(folder, "merge d.partial.exr --quiet --out raw.png").status, 0);
+    const auto stopped = stilltest::readPngWithLibpng(folder / "d.png");
+    ASSERT_FALSE(stopped.rgb.empty());
+    EXPECT_EQ(stopped.rgb, stilltest::readPngWithLibpng(folder / "m.png").rgb);
+    EXPECT_NE(stopped.rgb, stilltest::readPngWithLibpng(folder / "raw.png").rgb);
+}
+
 TEST(StillSignals, ASecondSignalEndsAtOnceLeavingNoTemporaryFile)
 {
     ScratchFolder folder;

@@ -97,6 +97,7 @@ void leaveOutNonFinite(std::vector<float>& colour, FeatureLayers& layers)
 GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work)[2], const FilterSettings& settings,
                             double samples)
 {
+    // The settings are for many samples; fewer call for a looser filter.
     // The wavelet steps' result, which guides the refining pass, keeps more
     // noise the fewer the samples. Below settings.radiusFor samples the
     // window grows with the fourth root of their ratio (up to a limit on the
@@ -105,9 +106,14 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work
     // tolerance at 16 samples and more gained little and blurred shadows'
     // edges.
     const auto fewer = [&](double than) {
-        return settings.adaptive ? std::max(1.0, than / std::max(samples, 1.0)) : 1.0;
+        return than > 0 ? std::max(1.0, than / std::max(samples, 1.0)) : 1.0;
     };
     const float refineTolerance = float(settings.refineTolerance * std::sqrt(fewer(settings.toleranceFor)));
+    // A pixel's mean normal comes from its own few samples too: where they
+    // fall on the wood's fine relief or straddle an edge it strays, and a
+    // strict normal weight then keeps apart what is one surface. Below
+    // settings.normalFor samples the normal power falls in proportion.
+    const float normalPower = float(settings.normalPower / fewer(settings.normalFor));
     const int refineRadius =
         std::min(std::max(settings.refineRadius, FilterSettings::widestRefine),
                  int(std::lround(settings.refineRadius * std::sqrt(std::sqrt(fewer(settings.radiusFor))))));
@@ -121,7 +127,7 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work
         next = 1 - next;
     };
     useProgram(filter_);
-    setUniform(filter_, "sg", settings.normalPower, settings.distanceTolerance, settings.luminanceTolerance);
+    setUniform(filter_, "sg", normalPower, settings.distanceTolerance, settings.luminanceTolerance);
     for (int step = 0; step < settings.steps; ++step) {
         bindInputs(filter_, {{"il", latest}, {"gd", guide}});
         setUniform(filter_, "st", 1 << step);
@@ -131,7 +137,7 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work
         useProgram(refine_);
         bindInputs(refine_, {{"il", unfiltered}, {"fl", latest}, {"gd", guide}});
         setUniform(refine_, "r", refineRadius);
-        setUniform(refine_, "sg", settings.normalPower, settings.distanceTolerance, refineTolerance);
+        setUniform(refine_, "sg", normalPower, settings.distanceTolerance, refineTolerance);
         drawInto(work[next]);
     }
     return latest;

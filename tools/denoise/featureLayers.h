@@ -1,5 +1,9 @@
 // The layers that guide a denoiser, summed over the same samples as the
-// picture: per pixel four floats each.
+// picture: per pixel four floats each, packed as the GPU draws them.
+//
+// One name throughout: FeatureLayers is these sums on the CPU; the
+// FeatureLayerPass draws them into gpu/accumulation's feature sums (the GPU
+// buffers); featureChannels (rezuro-still) names them as channels of a file.
 #pragma once
 
 #include <vector>

@@ -8,18 +8,20 @@
 #include "offscreen/glFailures.h"
 #include "offscreen/hiddenGlContext.h"
 #include "tools/denoise/denoiser.h"
-#include "tools/denoise/featurePass.h"
-#include "tools/still/featureSums.h"
+#include "tools/denoise/featureLayerPass.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/resultFiles.h"
 #include "tools/still/stillRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,14 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// User and system time of all the process's threads so far.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 struct Options {
     std::filesystem::path reference;
     std::set<int> raw{16, 32, 64, 128, 256, 512};
@@ -58,6 +68,9 @@ struct Options {
     int firstSample = 2049;
     // Each denoised count is filtered with each of these.
     std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
+    // Below which sample counts the refining radius, its tolerance and the
+    // normal power loosen (0: never), for every filter; unset: the defaults.
+    std::optional<std::array<double, 3>> adapt;
 };
 
 // steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split]]
@@ -113,6 +126,8 @@ const char* usage =
     "      power, distance and luminance tolerances, refining radius (0: none) and tolerance,\n"
     "      and the gloss apart (G 1) or not (0); given again, compares the settings\n"
     "  --sums denoises sums that rezuro-still wrote with their feature layers (no rendering)\n"
+    "  --adapt R:T:N below these sample counts the refining radius, its tolerance and the\n"
+    "      normal power loosen (0: never; default 32:16:32)\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
@@ -144,6 +159,12 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--score") {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.score.push_back(argv[++i]);
+        } else if (arg == "--adapt") {
+            double radius = 0, tolerance = 0, normal = 0;
+            char end = 0;
+            if (std::sscanf(value().c_str(), "%lf:%lf:%lf%c", &radius, &tolerance, &normal, &end) != 3)
+                throw std::runtime_error("--adapt takes radiusFor:toleranceFor:normalFor");
+            options.adapt = {radius, tolerance, normal};
         } else if (arg == "--sums") {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.sums.push_back(argv[++i]);
@@ -154,6 +175,12 @@ Options parseOptions(int argc, char** argv)
     }
     if (options.reference.empty() && !options.costOnly)
         throw std::runtime_error("--reference is needed");
+    if (options.adapt)
+        for (denoise::FilterSettings& filter : options.filters) {
+            filter.radiusFor = (*options.adapt)[0];
+            filter.toleranceFor = (*options.adapt)[1];
+            filter.normalFor = (*options.adapt)[2];
+        }
     return options;
 }
 
@@ -276,7 +303,6 @@ std::vector<float> readSum(int width, int height)
 
 void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& settings)
 {
-    // Any content will do: the passes cost the same for every picture.
     const int width = 1920, height = 1080;
     const std::size_t pixels = std::size_t(width) * height;
     std::mt19937 random(1);
@@ -290,10 +316,17 @@ void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& setti
         for (float& v : *layer)
             v = 4 * unit(random);
     }
-    denoiser.denoise(colour, layers, 4, settings); // the driver's first-draw compile
+    // The passes cost the same for every picture, but the refining window
+    // widens for fewer samples: timed at 16, the goal's count.
+    const double samples = 16;
+    denoiser.denoise(colour, layers, samples, settings); // the driver's first-draw compile
     const auto start = Clock::now();
-    denoiser.denoise(colour, layers, 4, settings);
-    std::printf("Denoising 1920x1080 (upload, passes, read-back): %.2f s\n", since(start));
+    const double cpuStart = processCpuSeconds();
+    denoiser.denoise(colour, layers, samples, settings);
+    // On a shared machine the wall clock follows the load; the CPU time
+    // (every thread of the driver's) does not.
+    std::printf("Denoising 1920x1080 at 16 samples (upload, passes, read-back): %.2f s, %.2f s of CPU\n", since(start),
+                processCpuSeconds() - cpuStart);
 }
 
 int run(const Options& options)
@@ -318,7 +351,7 @@ int run(const Options& options)
             const still::SumImage sum = still::readSumExr(file);
             if (sum.width != width || sum.height != height)
                 throw std::runtime_error(file.string() + " is not the reference's size");
-            if (!still::hasFeatureSums(sum))
+            if (!still::hasFeatureChannels(sum))
                 throw std::runtime_error(file.string() + " lacks the feature layers");
             const denoise::FeatureLayers layers = still::featureLayersOf(sum);
             for (const denoise::FilterSettings& filter : options.filters) {
@@ -348,7 +381,7 @@ int run(const Options& options)
     }
 
     still::StillRenderer renderer(width, height, true);
-    denoise::FeaturePass features;
+    denoise::FeatureLayerPass features;
     denoise::Denoiser denoiser;
     glViewport(0, 0, width, height);
     clearAccumulation();
@@ -421,6 +454,18 @@ int run(const Options& options)
             if (f > 0)
                 continue;
             point("denoised", sample, seconds, wholeDb, regionDb);
+            if (options.pictures) {
+                // The sum with its layers, to denoise again with --sums.
+                still::SumImage image;
+                image.width = width;
+                image.height = height;
+                image.firstSample = options.firstSample;
+                image.lastSample = options.firstSample + sample - 1;
+                image.sampleCount = sample;
+                image.rgb = sum;
+                image.layers = still::featureSums(layers);
+                still::writeResult(*options.pictures / ("sum-" + std::to_string(sample) + ".exr"), image);
+            }
             if (options.pictures)
                 keep(*options.pictures / ("denoised-" + std::to_string(sample)), mean, 1, picture, width, height);
             kept.emplace_back("denoised-" + std::to_string(sample), picture);

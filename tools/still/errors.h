@@ -1,7 +1,15 @@
-// The ways rezuro-still fails: a bad command line (exit 2, with a pointer to
-// --help), a file the command line points at that holds another render
-// (exit 2, the file left as it is) and anything that goes wrong while working
-// (exit 1, with a message).
+// How rezuro-still fails, the one way: whatever cannot go on throws, and
+// runStill (commands.cpp) reports it once, on standard error as
+// "rezuro-still: <message>" through consoleReport's sayError, with the exit
+// status. UsageError is a bad command line (exit 2, the usage follows);
+// MismatchError a file the command line points at that holds another render
+// (exit 2, the file left as it is); anything else exits 1: StillError from
+// the tool itself, and the errors of the layers below it, which know nothing
+// of the tool (ImageFileError from the file formats, DenoiseError from the
+// denoiser). A run stopped by a signal is no failure: it writes what it has
+// and says so the same way (exit 128 + the signal). The one other voice on
+// standard error is the signal handler (stopSignals.cpp), which may only
+// write() its fixed words.
 #pragma once
 
 #include <stdexcept>

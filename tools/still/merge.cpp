@@ -1,7 +1,7 @@
 #include "tools/still/merge.h"
 
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 
 #include <algorithm>
@@ -31,7 +31,7 @@ std::string layersOf(const SumHeader& header)
     if (header.layers.empty()) {
         return "no layers";
     }
-    if (header.layers == featureSumNames()) {
+    if (header.layers == featureChannelNames()) {
         return "feature layers";
     }
     std::string text;

@@ -6,7 +6,7 @@
 #include "tools/still/consoleReport.h"
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/merge.h"
 #include "tools/still/resultFiles.h"
 #include "tools/still/atomicFile.h"
@@ -32,7 +32,7 @@ int runMerge(const MergeOptions& options, RunReport& report)
     const SumImage& sum = merged.sum;
     double denoiseSeconds = 0.0;
     if (options.denoise) {
-        if (!hasFeatureSums(sum)) {
+        if (!hasFeatureChannels(sum)) {
             throw StillError("cannot --denoise: the merged files have no feature layers");
         }
         offscreen::HiddenGlContext context;

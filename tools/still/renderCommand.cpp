@@ -10,7 +10,7 @@
 #include "tools/still/denoisedPicture.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/previewFile.h"
 #include "tools/still/progress.h"
 #include "tools/still/renderFiles.h"

@@ -1,7 +1,7 @@
 #include "tools/still/renderPlan.h"
 
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/resultFiles.h"
 
@@ -64,7 +64,7 @@ void takeResumed(const RenderOptions& options, RenderPlan& plan)
         throw StillError("cannot resume " + name + ": its samples start at " + std::to_string(sum.firstSample) +
                          ", not at --first-sample " + std::to_string(options.firstSample));
     }
-    if (!sum.layers.empty() && !hasFeatureSums(sum)) {
+    if (!sum.layers.empty() && !hasFeatureChannels(sum)) {
         throw StillError("cannot resume " + name + ": its layers are not the feature layers rezuro-still draws");
     }
     if (options.denoise && sum.layers.empty()) {
@@ -175,7 +175,7 @@ void takeContinued(const RenderOptions& options, RenderPlan& plan)
         }
         return;
     }
-    const std::vector<std::string> layers = drawsFeatures(options, plan) ? featureSumNames()
+    const std::vector<std::string> layers = drawsFeatures(options, plan) ? featureChannelNames()
                                                                           : std::vector<std::string>{};
     try {
         const std::string mismatch = mismatchOf(readSumHeader(file), plan, layers);

@@ -5,10 +5,10 @@
 #include "gpu/renderResources.h"
 #include "offscreen/glFailures.h"
 #include "offscreen/glLogs.h"
-#include "tools/denoise/featurePass.h"
+#include "tools/denoise/featureLayerPass.h"
 #include "tools/still/atomicFile.h"
 #include "tools/still/errors.h"
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/stdoutSilencer.h"
 
@@ -162,7 +162,7 @@ void writeTexturePng(GLuint texture, const std::filesystem::path& file)
 
 } // namespace
 
-StillRenderer::StillRenderer(int width, int height, bool quiet) : width_(width), height_(height)
+StillRenderer::StillRenderer(int width, int height, bool quiet)
 {
     checkSizeFits(width, height);
     while (glGetError() != GL_NO_ERROR) {
@@ -215,8 +215,8 @@ denoise::FeatureLayers StillRenderer::featureLayers() const
 SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) const
 {
     SumImage sum;
-    sum.width = width_;
-    sum.height = height_;
+    sum.width = accumulation.width;
+    sum.height = accumulation.height;
     sum.firstSample = firstSample;
     sum.lastSample = firstSample + samples - 1;
     sum.sampleCount = samples;
@@ -224,21 +224,29 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) 
     readCompleteSum(sum.rgb.data());
     checkGlError("while reading the sum back");
     if (features_) {
-        sum.layers = featureSums(features_->read());
+        sum.layers = featureChannelsOf(features_->read());
     }
     return sum;
 }
 
 RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hooks)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto seconds = [start = Clock::now()] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-
+    // The sums have the size the renderer was set up for; the plan must agree.
+    const int width = accumulation.width;
+    const int height = accumulation.height;
+    if (plan.width != width || plan.height != height) {
+        throw StillError("a " + sizeText(plan.width, plan.height) + " render asked of a renderer set up for " +
+                         sizeText(width, height));
+    }
+    // Set up (a compile, and a first draw) before the clock starts.
     if (plan.features && !features_) {
-        features_ = std::make_unique<denoise::FeaturePass>();
+        features_ = std::make_unique<denoise::FeatureLayerPass>();
     } else if (!plan.features) {
         features_.reset();
     }
+
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [start = Clock::now()] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     clearAccumulation();
     std::int64_t done = 0;
     if (plan.resumed) {
@@ -252,7 +260,7 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
     const std::int64_t resumed = done;
     RenderOutcome outcome;
     glEnable(GL_SCISSOR_TEST);
-    int rows = std::max(1, 16384 / width_ / rowGranule) * rowGranule;
+    int rows = std::max(1, 16384 / width / rowGranule) * rowGranule;
     while (done < plan.samples) {
         if (hooks.stopRequested()) {
             outcome.end = RenderEnd::stopped;
@@ -265,10 +273,10 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
             keepFeatureSums();
         }
         bool stopped = false;
-        for (int y = 0; y < height_;) {
-            const int tileRows = std::min(rows, height_ - y);
+        for (int y = 0; y < height;) {
+            const int tileRows = std::min(rows, height - y);
             const double tileStart = seconds();
-            glScissor(0, y, width_, tileRows);
+            glScissor(0, y, width, tileRows);
             drawSample(sample);
             if (features_) {
                 features_->draw(sample);
@@ -283,10 +291,10 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
             const int bands = std::clamp(static_cast<int>(fitting) / rowGranule, 1,
                                          std::max(1, tileRows * 4 / rowGranule));
             rows = bands * rowGranule;
-            hooks.tileDone(static_cast<double>(done) + static_cast<double>(y) / height_, now);
+            hooks.tileDone(static_cast<double>(done) + static_cast<double>(y) / height, now);
             // A sample cut short is dropped: the buffer it was read from
             // still holds every complete one.
-            if (y < height_ && hooks.stopRequested()) {
+            if (y < height && hooks.stopRequested()) {
                 stopped = true;
                 break;
             }
@@ -324,8 +332,8 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
     if (done > 0) {
         outcome.sum = withAskedRange(readSum(plan.firstSample, done), plan);
     } else {
-        outcome.sum.width = width_;
-        outcome.sum.height = height_;
+        outcome.sum.width = width;
+        outcome.sum.height = height;
     }
     return outcome;
 }

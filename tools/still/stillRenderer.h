@@ -15,7 +15,7 @@
 #include <memory>
 
 namespace denoise {
-class FeaturePass;
+class FeatureLayerPass;
 }
 
 namespace still {
@@ -53,10 +53,8 @@ private:
     // layers when they are drawn.
     SumImage readSum(std::int64_t firstSample, std::int64_t samples) const;
 
-    int width_;
-    int height_;
     double tileSeconds_ = 0.1;
-    std::unique_ptr<denoise::FeaturePass> features_;
+    std::unique_ptr<denoise::FeatureLayerPass> features_;
 };
 
 } // namespace still

@@ -2,6 +2,19 @@
 // and SIGHUP (Ctrl+C, Ctrl+Break on Windows) ask the run to stop at the next
 // tile boundary; a second signal ends the process at once, removing the
 // temporary file being written, if any.
+//
+// Who owns the signals. A process has one owner of these three signals at a
+// time, and in rezuro-still that is this file, from installStopSignals (before
+// any window exists) to the end of the process. The other module that
+// handles them, the platform layer's termination signals (the live program's
+// Ctrl+C as a close request), takes them only while a visible window or a
+// message box exists and then gives back exactly the handling it found. The
+// tools' GL context sits on a window that is never shown and they show no
+// message box, so the platform layer never takes the signals from a tool; a
+// tool that did show a window would lend them to the platform layer for as
+// long as the window is up. The render loop reads stopSignal() between
+// tiles; the handler itself does only what a handler may (atomics, write,
+// unlink, _exit).
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "tools/still/featureSums.h"
+#include "tools/still/featureChannels.h"
 
 #include <algorithm>
 
@@ -57,7 +57,7 @@ auto& planeOf(Layers& layers, Plane plane)
 
 } // namespace
 
-const std::vector<std::string>& featureSumNames()
+const std::vector<std::string>& featureChannelNames()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
@@ -69,7 +69,7 @@ const std::vector<std::string>& featureSumNames()
     return names;
 }
 
-std::vector<SumPlane> featureSums(const denoise::FeatureLayers& layers)
+std::vector<SumPlane> featureChannelsOf(const denoise::FeatureLayers& layers)
 {
     const std::size_t pixels = static_cast<std::size_t>(layers.width) * static_cast<std::size_t>(layers.height);
     std::vector<SumPlane> planes;
@@ -84,9 +84,9 @@ std::vector<SumPlane> featureSums(const denoise::FeatureLayers& layers)
     return planes;
 }
 
-bool hasFeatureSums(const SumImage& image)
+bool hasFeatureChannels(const SumImage& image)
 {
-    const std::vector<std::string>& names = featureSumNames();
+    const std::vector<std::string>& names = featureChannelNames();
     return image.layers.size() == names.size() &&
            std::equal(names.begin(), names.end(), image.layers.begin(),
                       [](const std::string& name, const SumPlane& plane) { return plane.name == name; });

@@ -17,15 +17,15 @@
 namespace still {
 
 // The channel names, sorted as a sum's layers are.
-const std::vector<std::string>& featureSumNames();
+const std::vector<std::string>& featureChannelNames();
 
 // The layers as planes named as above, sorted by name.
-std::vector<SumPlane> featureSums(const denoise::FeatureLayers& layers);
+std::vector<SumPlane> featureChannelsOf(const denoise::FeatureLayers& layers);
 
 // Whether image carries exactly the feature layers.
-bool hasFeatureSums(const SumImage& image);
+bool hasFeatureChannels(const SumImage& image);
 
-// The layers of image, which hasFeatureSums; the unused floats are zero.
+// The layers of image, which hasFeatureChannels; the unused floats are zero.
 denoise::FeatureLayers featureLayersOf(const SumImage& image);
 
 } // namespace still

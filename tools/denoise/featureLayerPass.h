@@ -12,12 +12,12 @@ namespace denoise {
 // Needs a current GL context and the pipeline's resources (initResourcesSized)
 // for its whole life; the feature sums live as long as it does, at the
 // accumulation's size. One at a time.
-class FeaturePass {
+class FeatureLayerPass {
 public:
-    FeaturePass();
-    ~FeaturePass();
-    FeaturePass(const FeaturePass&) = delete;
-    FeaturePass& operator=(const FeaturePass&) = delete;
+    FeatureLayerPass();
+    ~FeatureLayerPass();
+    FeatureLayerPass(const FeatureLayerPass&) = delete;
+    FeatureLayerPass& operator=(const FeatureLayerPass&) = delete;
 
     // Adds sample number `sample`, which the accumulate pass has just drawn,
     // over the current scissor box.

@@ -1,4 +1,4 @@
-#include "tools/denoise/featurePass.h"
+#include "tools/denoise/featureLayerPass.h"
 
 #include "gpu/accumulation.h"
 #include "offscreen/glFailures.h"
@@ -6,7 +6,7 @@
 
 namespace denoise {
 
-FeaturePass::FeaturePass()
+FeatureLayerPass::FeatureLayerPass()
 {
     program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn", "fg", "fx"});
     if (!makeFeatureSums()) {
@@ -18,13 +18,13 @@ FeaturePass::FeaturePass()
     offscreen::throwIfGlError("while setting up the feature layers");
 }
 
-FeaturePass::~FeaturePass()
+FeatureLayerPass::~FeatureLayerPass()
 {
     releaseFeatureSums();
     GL_ENTRY(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program_);
 }
 
-void FeaturePass::warmUp()
+void FeatureLayerPass::warmUp()
 {
     // Drivers may finish compiling at the first draw (llvmpipe does, for
     // seconds): one pixel here, cleared again, keeps that out of the render.
@@ -40,7 +40,7 @@ void FeaturePass::warmUp()
         glDisable(GL_SCISSOR_TEST);
 }
 
-void FeaturePass::draw(float sample)
+void FeatureLayerPass::draw(float sample)
 {
     bindFeatureSumsForDrawing();
     GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram)(program_);
@@ -59,7 +59,7 @@ void FeaturePass::draw(float sample)
     GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
 }
 
-FeatureLayers FeaturePass::read() const
+FeatureLayers FeatureLayerPass::read() const
 {
     FeatureLayers layers;
     layers.width = accumulation.width;
@@ -77,7 +77,7 @@ FeatureLayers FeaturePass::read() const
     return layers;
 }
 
-void FeaturePass::load(const FeatureLayers& layers)
+void FeatureLayerPass::load(const FeatureLayers& layers)
 {
     const std::vector<float>* from[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal,
                                                        &layers.gloss, &layers.mixture};
