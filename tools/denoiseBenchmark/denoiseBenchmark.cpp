@@ -463,7 +463,7 @@ int run(const Options& options)
                 image.lastSample = options.firstSample + sample - 1;
                 image.sampleCount = sample;
                 image.rgb = sum;
-                image.layers = still::featureSums(layers);
+                image.layers = still::featureChannelsOf(layers);
                 still::writeResult(*options.pictures / ("sum-" + std::to_string(sample) + ".exr"), image);
             }
             if (options.pictures)
