@@ -86,10 +86,7 @@ TEST(DenoiseProgram, DenoisedPictureIsCloserToManySamples)
 TEST(DenoiseProgram, RefusesWhatItCannotDenoise)
 {
     Scratch folder;
-    // A denoised picture is no sum of samples that merge could add to.
-    EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise --out picture.exr"), 2);
     EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise"), 2);
-    EXPECT_FALSE(fs::exists(folder.path() / "picture.exr"));
     EXPECT_EQ(runStill(folder, "--size 48x27 --samples 1 --denoise --no-layers --out picture.png"), 2);
     // A sum written without the feature layers has none for its samples.
     ASSERT_EQ(runStill(folder, "--size 48x27 --samples 1 --no-layers --out part.exr"), 0);

@@ -1,8 +1,10 @@
 // compare-sums --same|--close A.exr B.exr: whether two sums written by
-// rezuro-still hold the same samples, read with OpenEXR directly. --same wants
-// every channel (picture and feature layers) equal bit for bit; --close allows
-// the rounding of adding the same samples in another order. Both want the same
-// size, channels, sample range and count. Exit 0 equal, 1 not (the first
+// rezuro-still hold the same samples, read with OpenEXR directly. It compares
+// the exact sums, in either layout (rezuro.sum.* beside the means, or the sums
+// in R, G, B and the layers of files from before). --same wants every sum
+// (picture and feature layers) equal bit for bit; --close allows the rounding
+// of adding the same samples in another order. Both want the same size,
+// layers, sample range and count. Exit 0 equal, 1 not (the first
 // difference is printed), 2 wrong usage or a file that cannot be read.
 #include "testFiles.h"
 
@@ -53,14 +55,21 @@ std::string compare(const stilltest::ExrContents& a, const stilltest::ExrContent
     if (rangeText(a) != rangeText(b) || !a.sampleRange) {
         return "sample ranges differ: " + rangeText(a) + " against " + rangeText(b);
     }
-    if (a.channels != b.channels) {
-        return "the channels differ";
+    const auto names = [](const stilltest::ExrContents& sum) {
+        std::vector<std::string> all;
+        for (const auto& [name, values] : sum.sumLayers) {
+            all.push_back(name);
+        }
+        return all;
+    };
+    if (names(a) != names(b)) {
+        return "the layers differ";
     }
-    if (auto found = difference("RGB", a.rgb, b.rgb, exact); !found.empty()) {
+    if (auto found = difference("RGB", a.sumRgb, b.sumRgb, exact); !found.empty()) {
         return found;
     }
-    for (const auto& [name, values] : a.layers) {
-        if (auto found = difference(name, values, b.layers.at(name), exact); !found.empty()) {
+    for (const auto& [name, values] : a.sumLayers) {
+        if (auto found = difference(name, values, b.sumLayers.at(name), exact); !found.empty()) {
             return found;
         }
     }
@@ -91,6 +100,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << argv[2] << " and " << argv[3] << ": " << (mode == "--same" ? "the same bit for bit" : "equal up to rounding")
-              << ", " << rangeText(a) << ", " << a.channels.size() << " channels\n";
+              << ", " << rangeText(a) << ", the picture and " << a.sumLayers.size() << " layers\n";
     return 0;
 }

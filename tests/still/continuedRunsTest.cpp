@@ -42,8 +42,14 @@ TEST(StillContinue, AStoppedRenderContinuedGivesTheUninterruptedOne)
 {
     const struct {
         const char* out;
-        const char* sum; // where the sum so far is kept
-    } cases[] = {{"c.exr", "c.exr"}, {"c.png", "c.partial.exr"}};
+        const char* sum;      // where the sum so far is kept
+        const char* finished; // what running it once more says
+    } cases[] = {
+        {"c.exr", "c.exr", "Nothing to render: c.exr holds samples 1-9 (9), every sample asked for; the render is "
+                           "finished"},
+        {"c.png", "c.partial.exr", "Nothing to render: c.png is the finished picture of samples 1-9; the render is "
+                                   "finished"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
         ScratchFolder folder;
@@ -76,18 +82,16 @@ TEST(StillContinue, AStoppedRenderContinuedGivesTheUninterruptedOne)
             EXPECT_EQ(stilltest::slurp(folder / "c.png"), stilltest::slurp(folder / "ref.png"));
         }
 
-        if (std::string(c.out).ends_with(".exr")) {
-            const auto before = std::filesystem::last_write_time(folder / "c.exr");
-            const auto bytes = stilltest::slurp(folder / "c.exr");
-            const auto again = runStill(folder, command);
-            EXPECT_EQ(again.status, 0) << again.err;
-            EXPECT_TRUE(contains(again.out, "Nothing to render: c.exr holds samples 1-9 (9), every sample asked "
-                                            "for; the render is finished"))
-                << again.out;
-            EXPECT_FALSE(contains(again.out, "Shader")) << again.out;
-            EXPECT_EQ(std::filesystem::last_write_time(folder / "c.exr"), before);
-            EXPECT_EQ(stilltest::slurp(folder / "c.exr"), bytes);
-        }
+        const auto before = std::filesystem::last_write_time(folder / c.out);
+        const auto bytes = stilltest::slurp(folder / c.out);
+        const auto names = folder.names();
+        const auto again = runStill(folder, command);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(contains(again.out, std::string(c.finished))) << again.out;
+        EXPECT_FALSE(contains(again.out, "Shader")) << again.out;
+        EXPECT_EQ(std::filesystem::last_write_time(folder / c.out), before);
+        EXPECT_EQ(stilltest::slurp(folder / c.out), bytes);
+        EXPECT_EQ(folder.names(), names);
     }
 }
 

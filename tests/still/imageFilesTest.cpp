@@ -2,9 +2,17 @@
 #include "testFiles.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
+#include "tools/still/merge.h"
 
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIntAttribute.h>
+#include <ImfOutputFile.h>
+#include <ImfVecAttribute.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -59,9 +67,10 @@ TEST(StillExr, OpenExrReadsOurFilesZipCompressedInFloat)
         EXPECT_EQ(read.width, width);
         EXPECT_EQ(read.height, height);
         EXPECT_EQ(read.compression, "zip");
-        EXPECT_EQ(read.channels, (std::vector<std::string>{"B", "G", "R"}));
+        EXPECT_EQ(read.channels,
+                  (std::vector<std::string>{"B", "G", "R", "rezuro.sum.B", "rezuro.sum.G", "rezuro.sum.R"}));
         EXPECT_TRUE(read.allFloat);
-        EXPECT_TRUE(sameFloats(read.rgb, image.rgb));
+        EXPECT_TRUE(sameFloats(read.sumRgb, image.rgb));
         EXPECT_EQ(read.sampleRange, (std::pair{5, 9}));
         EXPECT_EQ(read.sampleCount, 5);
         // And our reader gives back every bit, -0 included.
@@ -127,29 +136,119 @@ TEST(StillExr, ReadsFilesOfTheEarlierEncoder)
     EXPECT_TRUE(sameFloats(read.rgb, expected));
 }
 
-TEST(StillExr, CarriesLayeredChannels)
+// What a viewer shows (R, G, B, and layers such as albedo.G) is the mean, or
+// the denoised picture with the mean under raw.; the exact sums are kept
+// under rezuro.sum., and rezuro-still's own layer as sums; reading gives
+// back every sum bit for bit, whatever is shown.
+TEST(StillExr, ShowsMeansAndKeepsTheExactSums)
 {
     stilltest::ScratchFolder folder;
-    SumImage image = sampleImage(4, 3, 1, 2, 5);
-    image.layers = {{"albedo.G", std::vector<float>(12, 0.5f)}, {"normal.Z", std::vector<float>(12, -1.0f)}};
+    SumImage image = sampleImage(4, 3, 1, 3, 5);
+    image.layers = {{"albedo.G", std::vector<float>(12, 0.5f)},
+                    {"normal.Z", std::vector<float>(12, -1.0f)},
+                    {"rezuro.distance", std::vector<float>(12, 6.0f)}};
     image.layers[0].values[11] = 7.0f;
-    const auto file = folder / "layered.exr";
-    still::writeSumExr(file, image);
-    EXPECT_EQ(stilltest::readExrWithOpenExr(file).channels,
-              (std::vector<std::string>{"B", "G", "R", "albedo.G", "normal.Z"}));
-    EXPECT_EQ(still::readSumHeader(file).layers, (std::vector<std::string>{"albedo.G", "normal.Z"}));
-    const SumImage read = still::readSumExr(file);
-    ASSERT_EQ(read.layers.size(), 2u);
-    EXPECT_EQ(read.layers[0].name, "albedo.G");
-    EXPECT_TRUE(sameFloats(read.layers[0].values, image.layers[0].values));
-    EXPECT_TRUE(sameFloats(read.layers[1].values, image.layers[1].values));
+    // Sums whose mean times the count is not the sum again.
+    image.rgb[0] = 1.0f;
+    image.rgb[1] = 0.1f;
+    std::vector<float> denoised(image.rgb.size(), 0.25f);
+    const auto meanOf = [&](const std::vector<float>& sum) {
+        std::vector<float> mean;
+        for (const float value : sum) {
+            mean.push_back(value / 3.0f);
+        }
+        return mean;
+    };
+    const std::vector<std::string> sums = {"rezuro.distance",    "rezuro.sum.B",        "rezuro.sum.G",
+                                           "rezuro.sum.R",       "rezuro.sum.albedo.G", "rezuro.sum.normal.Z"};
+    struct Case {
+        const char* what;
+        std::span<const float> denoised;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"the mean", {}, {"B", "G", "R", "albedo.G", "normal.Z"}},
+        {"denoised", denoised, {"B", "G", "R", "albedo.G", "normal.Z", "raw.B", "raw.G", "raw.R"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = folder / "layered.exr";
+        still::writeSumExr(file, image, still::ExrCompression::zip, c.denoised);
+        const auto stored = stilltest::readExrWithOpenExr(file);
+        std::vector<std::string> channels = c.shown;
+        channels.insert(channels.end(), sums.begin(), sums.end());
+        std::sort(channels.begin(), channels.end());
+        EXPECT_EQ(stored.channels, channels);
+        EXPECT_TRUE(sameFloats(stored.rgb, c.denoised.empty() ? meanOf(image.rgb) : denoised));
+        if (!c.denoised.empty()) {
+            for (std::size_t i = 0; i < 12; ++i) {
+                EXPECT_EQ(stored.layers.at("raw.G")[i], image.rgb[i * 3 + 1] / 3.0f);
+            }
+        }
+        EXPECT_TRUE(sameFloats(stored.layers.at("albedo.G"), meanOf(image.layers[0].values)));
+        EXPECT_TRUE(sameFloats(stored.layers.at("rezuro.distance"), image.layers[2].values));
+        EXPECT_TRUE(sameFloats(stored.sumRgb, image.rgb));
 
-    // A plane that does not match the picture is refused, not read past its end.
-    for (const auto& wrong : {SumPlane{"albedo.B", std::vector<float>(11)}, SumPlane{"Z", std::vector<float>(12)}}) {
+        EXPECT_EQ(still::readSumHeader(file).layers,
+                  (std::vector<std::string>{"albedo.G", "normal.Z", "rezuro.distance"}));
+        const SumImage read = still::readSumExr(file);
+        EXPECT_TRUE(sameFloats(read.rgb, image.rgb));
+        ASSERT_EQ(read.layers.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(read.layers[i].name, image.layers[i].name);
+            EXPECT_TRUE(sameFloats(read.layers[i].values, image.layers[i].values)) << image.layers[i].name;
+        }
+    }
+
+    // A plane that does not match the picture, a layer without a dot or one
+    // that would take a shown channel's place, is refused, not read past its end.
+    for (const auto& wrong : {SumPlane{"albedo.B", std::vector<float>(11)}, SumPlane{"Z", std::vector<float>(12)},
+                              SumPlane{"raw.R", std::vector<float>(12)},
+                              SumPlane{"rezuro.sum.R", std::vector<float>(12)}}) {
         SumImage bad = image;
         bad.layers.push_back(wrong);
         EXPECT_THROW(still::writeSumExr(folder / "bad.exr", bad), still::ImageFileError) << wrong.name;
     }
+    EXPECT_THROW(still::writeSumExr(folder / "bad.exr", image, still::ExrCompression::zip,
+                                    std::span<const float>(denoised).first(5)),
+                 still::ImageFileError);
+}
+
+// A file of the layout written before the means were shown (the sums in R,
+// G, B and in every layer) reads as the same sum, and merges with one of
+// today's.
+TEST(StillExr, ReadsTheEarlierLayoutAlike)
+{
+    stilltest::ScratchFolder folder;
+    SumImage image = sampleImage(5, 2, 4, 6, 8);
+    image.layers = {{"albedo.R", std::vector<float>(10, 2.5f)}, {"rezuro.surfaces", std::vector<float>(10, 3.0f)}};
+    image.layers[0].values[3] = 0.1f;
+    still::writeSumExr(folder / "now.exr", image);
+    stilltest::writeOlderLayoutCopy(folder / "now.exr", folder / "before.exr");
+    EXPECT_EQ(stilltest::readExrWithOpenExr(folder / "before.exr").channels,
+              (std::vector<std::string>{"B", "G", "R", "albedo.R", "rezuro.surfaces"}));
+
+    const still::SumHeader now = still::readSumHeader(folder / "now.exr");
+    const still::SumHeader before = still::readSumHeader(folder / "before.exr");
+    EXPECT_TRUE(now.exactSumChannels);
+    EXPECT_FALSE(before.exactSumChannels);
+    EXPECT_EQ(before.layers, now.layers);
+    const SumImage read = still::readSumExr(folder / "before.exr");
+    EXPECT_TRUE(sameFloats(read.rgb, image.rgb));
+    ASSERT_EQ(read.layers.size(), 2u);
+    EXPECT_TRUE(sameFloats(read.layers[0].values, image.layers[0].values));
+    EXPECT_TRUE(sameFloats(read.layers[1].values, image.layers[1].values));
+
+    SumImage later = image;
+    later.firstSample = 7;
+    later.lastSample = 7;
+    later.sampleCount = 1;
+    still::writeSumExr(folder / "later.exr", later);
+    const std::vector<std::filesystem::path> parts = {folder / "later.exr", folder / "before.exr"};
+    const still::MergedSum merged = still::mergeSumFiles(parts, false);
+    EXPECT_EQ(merged.sum.sampleCount, 4);
+    EXPECT_EQ(merged.sum.rgb[0], image.rgb[0] + image.rgb[0]);
+    EXPECT_EQ(merged.sum.layers[1].values[0], 6.0f);
 }
 
 TEST(StillExr, RefusesWhatIsNotASumOfOurs)
@@ -169,6 +268,23 @@ TEST(StillExr, RefusesWhatIsNotASumOfOurs)
     });
     writeTheirs("zeroth.exr", [](auto& s) { s.sampleRange = {0, 2}; });
     writeTheirs("noBlue.exr", [](auto& s) { s.noBlue = true; });
+    // Exact sums, but not all three of the picture's.
+    {
+        Imf::Header header(1, 1);
+        header.insert("rezuroSampleRange", Imf::V2iAttribute(IMATH_NAMESPACE::V2i(1, 1)));
+        header.insert("rezuroSampleCount", Imf::IntAttribute(1));
+        float values[4] = {};
+        Imf::FrameBuffer frame;
+        int at = 0;
+        for (const char* name : {"R", "G", "B", "rezuro.sum.R"}) {
+            header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+            frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(&values[at++]), sizeof(float),
+                                          sizeof(float)));
+        }
+        Imf::OutputFile out((folder / "halfSums.exr").string().c_str(), header);
+        out.setFrameBuffer(frame);
+        out.writePixels(1);
+    }
     std::ofstream(folder / "text.exr") << "not a picture at all";
     std::ofstream(folder / "empty.exr");
     std::filesystem::create_directory(folder / "folder.exr");
@@ -181,6 +297,7 @@ TEST(StillExr, RefusesWhatIsNotASumOfOurs)
         {"tooMany.exr", "do not fit together"},
         {"zeroth.exr", "do not fit together"},
         {"noBlue.exr", "no B channel"},
+        {"halfSums.exr", "no rezuro.sum.G channel"},
         {"text.exr", "not a sum written by rezuro-still"},
         {"empty.exr", "not a sum written by rezuro-still"},
         {"picture.exr", "not a sum written by rezuro-still"},

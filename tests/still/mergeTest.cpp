@@ -49,9 +49,11 @@ TEST(StillMerge, AddsSumsAndCountsInAnyOrder)
     const auto merged = stilltest::readExrWithOpenExr(folder / "all.exr");
     EXPECT_EQ(merged.sampleRange, (std::pair{1, 6}));
     EXPECT_EQ(merged.sampleCount, 6);
-    EXPECT_FLOAT_EQ(merged.rgb[0], 12.5f);
-    EXPECT_FLOAT_EQ(merged.rgb[1], 3.0f);
-    EXPECT_FLOAT_EQ(merged.rgb.back(), 3.0f);
+    EXPECT_FLOAT_EQ(merged.sumRgb[0], 12.5f);
+    EXPECT_FLOAT_EQ(merged.sumRgb[1], 3.0f);
+    EXPECT_FLOAT_EQ(merged.sumRgb.back(), 3.0f);
+    // What a viewer shows is the mean.
+    EXPECT_FLOAT_EQ(merged.rgb[1], 0.5f);
 
     // As a picture: the average 3 / 6 = 0.5 shows as 186; 12.5 / 6 clamps.
     options.out = folder / "all.png";

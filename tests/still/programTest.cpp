@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -48,8 +49,8 @@ TEST(StillProgram, SplitRunsMergeToTheSingleRun)
         if (std::fabs(merged.rgb[i] - whole.rgb[i]) > tolerance) {
             ++differ;
         }
-        total += whole.rgb[i];
-        firstTotal += first.rgb[i];
+        total += whole.sumRgb[i];
+        firstTotal += first.sumRgb[i];
     }
     EXPECT_EQ(differ, 0);
     ASSERT_EQ(merged.channels, whole.channels);
@@ -84,20 +85,31 @@ TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
     constexpr int samples = 4;
     ASSERT_EQ(runStill(folder, "--size 48x27 --quiet --samples 4 --out l.exr").status, 0);
     const auto sum = stilltest::readExrWithOpenExr(folder / "l.exr");
+    // What compositors show holds the mean, with its exact sum under
+    // rezuro.sum.; rezuro-still's own layer holds sums.
     EXPECT_EQ(sum.channels,
               (std::vector<std::string>{"B", "G", "R", "albedo.B", "albedo.G", "albedo.R", "normal.X", "normal.Y",
                                         "normal.Z", "rezuro.distance", "rezuro.gloss.B", "rezuro.gloss.G",
                                         "rezuro.gloss.R", "rezuro.glossChance", "rezuro.glossMoment", "rezuro.glossy",
                                         "rezuro.moment.B", "rezuro.moment.G", "rezuro.moment.R", "rezuro.moment.Y",
-                                        "rezuro.smoke", "rezuro.surfaces"}));
+                                        "rezuro.smoke", "rezuro.sum.B", "rezuro.sum.G", "rezuro.sum.R",
+                                        "rezuro.sum.albedo.B", "rezuro.sum.albedo.G", "rezuro.sum.albedo.R",
+                                        "rezuro.sum.normal.X", "rezuro.sum.normal.Y", "rezuro.sum.normal.Z",
+                                        "rezuro.surfaces"}));
     EXPECT_TRUE(sum.allFloat);
-    const auto& layers = sum.layers;
+    const auto& layers = sum.sumLayers;
+    for (const char* shown : {"albedo.G", "normal.Z"}) {
+        const auto& means = sum.layers.at(shown);
+        for (std::size_t i = 0; i < means.size(); ++i) {
+            ASSERT_EQ(means[i], layers.at(shown)[i] / samples) << shown << " " << i;
+        }
+    }
     double meanNormalLength = 0.0;
     int covered = 0;
     const char* const albedoNames[] = {"albedo.R", "albedo.G", "albedo.B"};
     double albedoSums[3] = {};
     double surfaceSum = 0.0;
-    for (std::size_t i = 0; i < sum.rgb.size() / 3; ++i) {
+    for (std::size_t i = 0; i < sum.sumRgb.size() / 3; ++i) {
         SCOPED_TRACE("pixel " + std::to_string(i));
         for (const auto& [name, values] : layers) {
             ASSERT_TRUE(std::isfinite(values[i])) << name;
@@ -127,7 +139,7 @@ TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
         // The sum of squares is at least the square of the sum over the count.
         for (int c = 0; c < 3; ++c) {
             const char* moment[] = {"rezuro.moment.R", "rezuro.moment.G", "rezuro.moment.B"};
-            const float colour = sum.rgb[i * 3 + static_cast<std::size_t>(c)];
+            const float colour = sum.sumRgb[i * 3 + static_cast<std::size_t>(c)];
             ASSERT_GE(layers.at(moment[c])[i] * (1.0f + 1e-4f) + 1e-6f, colour * colour / samples) << moment[c];
         }
         // The glossy samples are a part of all: their count and their
@@ -160,7 +172,7 @@ TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
 
     ASSERT_EQ(runStill(folder, "--size 48x27 --quiet --samples 1 --no-layers --out plain.exr").status, 0);
     EXPECT_EQ(stilltest::readExrWithOpenExr(folder / "plain.exr").channels,
-              (std::vector<std::string>{"B", "G", "R"}));
+              (std::vector<std::string>{"B", "G", "R", "rezuro.sum.B", "rezuro.sum.G", "rezuro.sum.R"}));
 }
 
 // Parts with the layers merge with each other, and so do parts without;
@@ -183,7 +195,7 @@ TEST(StillProgram, MergedPartsMustAgreeOnTheLayers)
     const ProgramRun plain = runStill(folder, "merge plain2.exr plain3.exr --out plain.exr");
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(stilltest::readExrWithOpenExr(folder / "plain.exr").channels,
-              (std::vector<std::string>{"B", "G", "R"}));
+              (std::vector<std::string>{"B", "G", "R", "rezuro.sum.B", "rezuro.sum.G", "rezuro.sum.R"}));
     const ProgramRun plainDenoised = runStill(folder, "merge plain2.exr plain3.exr --denoise --out plain.png");
     EXPECT_EQ(plainDenoised.status, 1);
     EXPECT_TRUE(contains(plainDenoised.err, "the merged files have no feature layers")) << plainDenoised.err;
@@ -358,6 +370,108 @@ TEST(StillProgram, WithoutOutTheRenderIsKeptInAFileOfItsOwn)
     EXPECT_TRUE(contains(speed.out, "Rendered 8x8")) << speed.out;
     EXPECT_FALSE(contains(speed.out, "Wrote")) << speed.out;
     EXPECT_EQ(folder.names(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Bit for bit, or (bits false) to the rounding of adding the same samples
+// in another order, as a merge does.
+bool sameFloats(const std::vector<float>& a, const std::vector<float>& b, bool bits = true)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (bits) {
+        return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(std::fabs(a[i] - b[i]) <= 1e-5f * std::max(1.0f, std::fabs(a[i])))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The exact sums, with the sample range.
+void expectSameSums(const stilltest::ExrContents& a, const stilltest::ExrContents& b, bool bits = true)
+{
+    EXPECT_EQ(a.sampleRange, b.sampleRange);
+    EXPECT_EQ(a.sampleCount, b.sampleCount);
+    EXPECT_TRUE(sameFloats(a.sumRgb, b.sumRgb, bits));
+    ASSERT_EQ(a.sumLayers.size(), b.sumLayers.size());
+    for (const auto& [name, values] : a.sumLayers) {
+        EXPECT_TRUE(sameFloats(values, b.sumLayers.at(name), bits)) << name;
+    }
+}
+
+// A viewer opens an EXR at the picture's brightness: R, G, B are the sum over
+// the count; the exact sums beside them are those of the run, and a file of
+// the earlier layout (the sums in R, G, B) resumes and merges as one of
+// today's. --denoise keeps the raw picture: raw.R/G/B in an EXR, and the
+// PNG --raw-out asks for.
+TEST(StillProgram, ShowsThePictureKeepsTheSumsAndReadsTheEarlierLayout)
+{
+    stilltest::ScratchFolder folder;
+    const std::string size = "--size 16x9 --quiet ";
+    ASSERT_EQ(runStill(folder, size + "--samples 3 --out whole.exr").status, 0);
+    ASSERT_EQ(runStill(folder, size + "--samples 2 --out now.exr").status, 0);
+    ASSERT_EQ(runStill(folder, size + "--samples 1 --first-sample 3 --out third.exr").status, 0);
+    stilltest::writeOlderLayoutCopy(folder / "now.exr", folder / "before.exr");
+    const auto whole = stilltest::readExrWithOpenExr(folder / "whole.exr");
+    ASSERT_EQ(whole.sumRgb.size(), 16u * 9 * 3);
+    for (std::size_t i = 0; i < whole.rgb.size(); ++i) {
+        ASSERT_EQ(whole.rgb[i], whole.sumRgb[i] / 3.0f) << i;
+    }
+
+    struct Case {
+        const char* what;
+        std::string command;
+        const char* out;
+        bool bits; // a resumed run is the run bit for bit
+    };
+    const Case cases[] = {
+        {"today's resumed", "--resume now.exr --samples 3 --out r-now.exr", "r-now.exr", true},
+        {"the earlier layout resumed", "--resume before.exr --samples 3 --out r-before.exr", "r-before.exr", true},
+        {"the earlier layout merged", "merge third.exr before.exr --out m-before.exr", "m-before.exr", false},
+        {"today's merged", "merge third.exr now.exr --out m-now.exr", "m-now.exr", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = runStill(folder, c.command + " --quiet");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto result = stilltest::readExrWithOpenExr(folder / c.out);
+        expectSameSums(result, whole, c.bits);
+        // Written in today's layout.
+        EXPECT_TRUE(sameFloats(result.rgb, whole.rgb, c.bits));
+        EXPECT_TRUE(result.layers.contains("rezuro.sum.albedo.R"));
+    }
+
+    // Denoised: R, G, B the denoised picture, raw.R/G/B the mean, the sums
+    // those of the plain run; the raw PNG is the plain run's PNG.
+    ASSERT_EQ(runStill(folder, size + "--samples 3 --out whole.png").status, 0);
+    const ProgramRun denoised =
+        runStill(folder, "--size 16x9 --samples 3 --denoise --out d.exr --raw-out d-raw.png");
+    ASSERT_EQ(denoised.status, 0) << denoised.err;
+    EXPECT_TRUE(contains(denoised.out, "Wrote d-raw.png")) << denoised.out;
+    const ProgramRun merged = runStill(folder, "merge third.exr before.exr --denoise --quiet --out md.exr");
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    for (const auto& [file, bits] : {std::pair{"d.exr", true}, std::pair{"md.exr", false}}) {
+        SCOPED_TRACE(file);
+        const auto both = stilltest::readExrWithOpenExr(folder / file);
+        expectSameSums(both, whole, bits);
+        std::vector<float> raw(both.rgb.size());
+        for (std::size_t i = 0; i < raw.size() / 3; ++i) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                raw[i * 3 + c] = both.layers.at(std::string("raw.") + "RGB"[c])[i];
+            }
+        }
+        EXPECT_TRUE(sameFloats(raw, whole.rgb, bits));
+        EXPECT_FALSE(sameFloats(both.rgb, whole.rgb, false)) << "R, G, B are not denoised";
+    }
+    EXPECT_EQ(stilltest::readPngWithLibpng(folder / "d-raw.png").rgb,
+              stilltest::readPngWithLibpng(folder / "whole.png").rgb);
 }
 
 } // namespace

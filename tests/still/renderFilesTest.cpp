@@ -41,7 +41,7 @@ TEST(StillRenderFiles, AStopKeepsTheResumableSumEvenWhenThePictureFails)
     const still::RenderPlan plan = planFor(folder);
     const still::RenderOutcome stopped = outcomeOf(still::RenderEnd::stopped);
 
-    const auto written = still::writeRenderResults(plan, stopped, stopped.sum);
+    const auto written = still::writeRenderResults(plan, stopped);
     EXPECT_EQ(written, (std::vector<std::filesystem::path>{*plan.out, *plan.checkpointFile}));
 
     // The picture cannot be written (a FIFO stands in for a full disk): the
@@ -49,19 +49,19 @@ TEST(StillRenderFiles, AStopKeepsTheResumableSumEvenWhenThePictureFails)
     std::filesystem::remove(*plan.out);
     std::filesystem::remove(*plan.checkpointFile);
     ASSERT_EQ(mkfifo(plan.out->c_str(), 0644), 0);
-    EXPECT_ANY_THROW(still::writeRenderResults(plan, stopped, stopped.sum));
+    EXPECT_ANY_THROW(still::writeRenderResults(plan, stopped));
     EXPECT_EQ(still::readSumExr(*plan.checkpointFile).sampleCount, 3);
 
     // A run cut by its time limit keeps it too: it has not all its samples.
     std::filesystem::remove(*plan.out);
     std::filesystem::remove(*plan.checkpointFile);
-    const auto cut = still::writeRenderResults(plan, outcomeOf(still::RenderEnd::timeLimit), stopped.sum);
+    const auto cut = still::writeRenderResults(plan, outcomeOf(still::RenderEnd::timeLimit));
     EXPECT_EQ(cut, (std::vector<std::filesystem::path>{*plan.out, *plan.checkpointFile}));
 
     // A finished run needs the partial sum no more.
     still::RenderPlan allThree = plan;
     allThree.samples = 3;
-    const auto finished = still::writeRenderResults(allThree, outcomeOf(still::RenderEnd::allSamples), stopped.sum);
+    const auto finished = still::writeRenderResults(allThree, outcomeOf(still::RenderEnd::allSamples));
     EXPECT_EQ(finished, std::vector<std::filesystem::path>{*plan.out});
     EXPECT_EQ(folder.names(), std::vector<std::string>{"picture.png"});
 }

@@ -4,6 +4,7 @@
 #include "tools/still/errors.h"
 #include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/renderPlan.h"
 #include "testFiles.h"
 #include "host/config.h"
@@ -243,6 +244,23 @@ TEST(RenderPlan, ContinueTakesOnlyTheSameRender)
         file.put('#');
     }
 
+    // A PNG there without its partial sum: the finished picture of this
+    // render says so in its text; any other picture is refused.
+    const std::vector<std::uint8_t> pixels(4 * 2 * 3, 128);
+    const auto picture = [&](const std::string& name, std::int64_t last, std::int64_t askedLast) {
+        still::RenderPlan plan;
+        plan.firstSample = 13;
+        plan.samples = askedLast - 12;
+        still::SumImage sum = sumOf(4, 2, 13, last, 0, 0);
+        const auto text = still::pictureText(plan, sum);
+        still::writePng(folder / name, 4, 2, std::span<const std::uint8_t>(pixels), text);
+    };
+    picture("done.png", 24, 24);
+    EXPECT_TRUE(planFor(line + (folder / "done.png").string()).finishedPicture);
+    picture("stopped.png", 20, 24);
+    picture("longer.png", 30, 30);
+    still::writePng(folder / "plain.png", 4, 2, std::span<const std::uint8_t>(pixels));
+
     struct Case {
         std::string name;
         still::SumImage sum; // written unless the file is made below
@@ -260,8 +278,12 @@ TEST(RenderPlan, ContinueTakesOnlyTheSameRender)
         {"layers.exr", sumOf(4, 2, 13, 17, 13, 24, true), "it has the feature layers, this render draws no feature"},
         {"version.exr", {}, "it was rendered by rezuro-still "},
         {"text.exr", {}, "is not a sum written by rezuro-still"},
+        {"stopped.png", {}, "its rezuroSampleRange is \"13-20\", this render's finished picture has \"13-24\""},
+        {"longer.png", {}, "its rezuroSampleRange is \"13-30\""},
+        {"plain.png", {}, "it does not say which render it shows"},
         {"folder.exr", {}, "it is not a regular file"},
-        {"q.png", {}, "cannot --continue into " + (folder / "q.png").string() + ": it is there without "},
+        {"q.png", {}, "cannot --continue into " + (folder / "q.png").string() + ": " +
+                          (folder / "q.png").string() + " is not a PNG picture"},
     };
     std::ofstream(folder / "text.exr") << "not an image";
     std::filesystem::create_directory(folder / "folder.exr");

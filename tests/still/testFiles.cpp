@@ -163,7 +163,62 @@ ExrContents readExrWithOpenExr(const std::filesystem::path& file)
     if (const auto* count = header.findTypedAttribute<Imf::IntAttribute>("rezuroSampleCount")) {
         contents.sampleCount = count->value();
     }
+    const std::string sumPrefix = "rezuro.sum.";
+    if (!contents.layers.contains(sumPrefix + "R")) {
+        contents.sumRgb = contents.rgb;
+        contents.sumLayers = contents.layers;
+        return contents;
+    }
+    contents.sumRgb.resize(contents.rgb.size());
+    for (std::size_t c = 0; c < 3; ++c) {
+        const std::vector<float>& plane = contents.layers.at(sumPrefix + "RGB"[c]);
+        for (std::size_t i = 0; i < plane.size(); ++i) {
+            contents.sumRgb[i * 3 + c] = plane[i];
+        }
+    }
+    for (const auto& [name, values] : contents.layers) {
+        if (name.starts_with(sumPrefix)) {
+            const std::string shown = name.substr(sumPrefix.size());
+            if (shown != "R" && shown != "G" && shown != "B") {
+                contents.sumLayers[shown] = values;
+            }
+        } else if (name.starts_with("rezuro.")) {
+            contents.sumLayers[name] = values;
+        }
+    }
     return contents;
+}
+
+void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    const ExrContents sums = readExrWithOpenExr(from);
+    Imf::Header header;
+    {
+        Imf::InputFile in(from.string().c_str());
+        header = in.header();
+    }
+    header.channels() = Imf::ChannelList();
+    const std::size_t pixels = static_cast<std::size_t>(sums.width) * static_cast<std::size_t>(sums.height);
+    std::map<std::string, std::vector<float>> planes = sums.sumLayers;
+    for (std::size_t c = 0; c < 3; ++c) {
+        std::vector<float>& plane = planes[std::string(1, "RGB"[c])];
+        plane.resize(pixels);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            plane[i] = sums.sumRgb[i * 3 + c];
+        }
+    }
+    const auto window = header.dataWindow();
+    Imf::FrameBuffer frame;
+    for (auto& [name, plane] : planes) {
+        header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+        char* origin = reinterpret_cast<char*>(plane.data()) -
+                       window.min.x * static_cast<std::ptrdiff_t>(sizeof(float)) -
+                       window.min.y * static_cast<std::ptrdiff_t>(sizeof(float) * sums.width);
+        frame.insert(name, Imf::Slice(Imf::FLOAT, origin, sizeof(float), sizeof(float) * sums.width));
+    }
+    Imf::OutputFile out(to.string().c_str(), header);
+    out.setFrameBuffer(frame);
+    out.writePixels(sums.height);
 }
 
 void writeExrWithOpenExr(const std::filesystem::path& file, int width, int height, const std::vector<float>& rgb,

@@ -56,10 +56,20 @@ struct ExrContents {
     std::string compression; // "none", "zip", ...
     std::vector<std::string> channels; // as stored, sorted
     bool allFloat = true;              // every channel FLOAT
+    // The sums whatever the layout: rezuro.sum.R/G/B, or R, G, B in a file
+    // from before the means were shown; the layers' sums by the names the
+    // tool gives them (albedo.R from rezuro.sum.albedo.R, rezuro.distance).
+    std::vector<float> sumRgb;
+    std::map<std::string, std::vector<float>> sumLayers;
 };
 
 // Read with OpenEXR; throws whatever OpenEXR throws.
 ExrContents readExrWithOpenExr(const std::filesystem::path& file);
+
+// Copies a sum file into the layout rezuro-still wrote before the means
+// were shown: the sums in R, G, B and under the layers' own names, no
+// rezuro.sum. channels, the attributes and compression as they were.
+void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesystem::path& to);
 
 struct ExrWriteSettings {
     bool zip = false;                // ZIP compression instead of none

@@ -89,11 +89,13 @@ public:
     TemporaryFile(std::filesystem::path path, const std::filesystem::path& target) : path_(std::move(path))
     {
         // Noted only once it is ours: a name that was taken must never be removed.
+        const SignalEndingHeld held;
         createExclusively(path_, target);
         noteTemporaryFile(path_);
     }
     ~TemporaryFile()
     {
+        const SignalEndingHeld held;
         if (!kept_) {
             std::error_code ignored;
             std::filesystem::remove(path_, ignored);

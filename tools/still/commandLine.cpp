@@ -19,11 +19,11 @@ namespace {
 constexpr std::string_view renderOptionNames[] = {
     "--size",       "--samples",   "--seconds",   "--first-sample", "--out",    "--no-out",
     "--resume",     "--continue",  "--checkpoint", "--png-depth",   "--dump-textures", "--quiet",
-    "--denoise",    "--no-layers", "--help",      "--version",      "--progress", "--preview",
+    "--denoise",    "--raw-out",   "--no-layers", "--help",      "--version",      "--progress", "--preview",
     "--stats",
 };
-constexpr std::string_view mergeOptionNames[] = {"--out", "--allow-gaps", "--denoise", "--png-depth", "--quiet",
-                                                 "--progress", "--stats", "--help"};
+constexpr std::string_view mergeOptionNames[] = {"--out",      "--allow-gaps", "--denoise", "--raw-out", "--png-depth",
+                                                 "--quiet",    "--progress",   "--stats",   "--help"};
 
 // Edits (a letter added, dropped, changed, or two neighbours swapped) that
 // turn a into b.
@@ -192,6 +192,30 @@ std::filesystem::path parseOut(std::string_view text)
     return file;
 }
 
+std::filesystem::path parseRawOut(std::string_view text)
+{
+    std::filesystem::path file(text);
+    if (fileKindOf(file) != FileKind::png) {
+        throw UsageError("--raw-out wants a file name ending in .png, not \"" + std::string(text) + "\"");
+    }
+    return file;
+}
+
+// --raw-out goes with --denoise, to a file of its own.
+void checkRawOut(const std::optional<std::filesystem::path>& rawOut, bool denoise,
+                 const std::optional<std::filesystem::path>& out)
+{
+    if (!rawOut) {
+        return;
+    }
+    if (!denoise) {
+        throw UsageError("--raw-out needs --denoise (without it, --out is the raw picture)");
+    }
+    if (out && rawOut->lexically_normal() == out->lexically_normal()) {
+        throw UsageError("--raw-out and --out name the same file");
+    }
+}
+
 // Splits "--name=value" and "--name value" alike; flags take no value.
 class ArgumentReader {
 public:
@@ -271,6 +295,9 @@ CommandLine parseMerge(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             line.merge.denoise = true;
+        } else if (arg == "--raw-out") {
+            once(seen, arg);
+            line.merge.rawOut = parseRawOut(reader.value(arg));
         } else if (arg == "--png-depth") {
             once(seen, arg);
             line.merge.pngBits = parsePngBits(reader.value(arg));
@@ -296,9 +323,7 @@ CommandLine parseMerge(ArgumentReader& reader)
     if (!haveOut) {
         throw UsageError("merge needs --out FILE.png or --out FILE.exr");
     }
-    if (line.merge.denoise && fileKindOf(line.merge.out) != FileKind::png) {
-        throw UsageError("merge --denoise needs --out FILE.png");
-    }
+    checkRawOut(line.merge.rawOut, line.merge.denoise, line.merge.out);
     return line;
 }
 
@@ -335,7 +360,12 @@ CommandLine parseRender(ArgumentReader& reader)
         } else if (arg == "--resume") {
             once(seen, arg);
             const std::filesystem::path file(reader.value(arg));
-            if (fileKindOf(file) != FileKind::exr) {
+            const auto kind = fileKindOf(file);
+            if (kind == FileKind::png) {
+                throw UsageError("--resume wants the sum, an .exr file, not the picture \"" + file.string() +
+                                 "\" (its sum, when kept, is " + partialSumFileFor(file).string() + ")");
+            }
+            if (kind != FileKind::exr) {
                 throw UsageError("--resume wants an .exr file written by rezuro-still, not \"" + file.string() + "\"");
             }
             render.resume = file;
@@ -368,6 +398,9 @@ CommandLine parseRender(ArgumentReader& reader)
             once(seen, arg);
             reader.noValue(arg);
             render.denoise = true;
+        } else if (arg == "--raw-out") {
+            once(seen, arg);
+            render.rawOut = parseRawOut(reader.value(arg));
         } else if (arg == "--no-layers") {
             once(seen, arg);
             reader.noValue(arg);
@@ -396,10 +429,10 @@ CommandLine parseRender(ArgumentReader& reader)
     if (render.continueFromOut && render.resume) {
         throw UsageError("--continue and --resume do not go together (--continue resumes from --out)");
     }
-    // A sum file must stay a sum of samples that merge can add to.
-    if (render.denoise && (!render.out || fileKindOf(*render.out) != FileKind::png)) {
-        throw UsageError("--denoise needs --out FILE.png");
+    if (render.denoise && !render.out) {
+        throw UsageError("--denoise needs --out FILE.png or --out FILE.exr");
     }
+    checkRawOut(render.rawOut, render.denoise, render.out);
     if (render.denoise && !render.layers) {
         throw UsageError("--denoise needs the feature layers that --no-layers leaves out");
     }
@@ -453,16 +486,20 @@ std::string usageText()
            "                       add up to one long run (default 1)\n"
            "  --out FILE.png       the average, gamma 1/2.2 (default: rezuro.png in the\n"
            "                       current folder, or rezuro-2.png, -3... if that is taken)\n"
-           "  --out FILE.exr       the float sum of the samples, with their range, for merge,\n"
-           "                       and the sums of the feature layers albedo.R/G/B,\n"
-           "                       normal.X/Y/Z and rezuro.* (divide by the sample count)\n"
+           "  --out FILE.exr       the average as floats in R, G, B, with the feature layers\n"
+           "                       albedo.R/G/B and normal.X/Y/Z (averages too); the exact\n"
+           "                       float sums for merge and --resume, with their sample\n"
+           "                       range, under rezuro.sum.* and rezuro.*\n"
            "  --no-out             write nothing, to measure the speed (default: write --out)\n"
            "  --no-layers          leave the feature layers out of the EXR (each sample\n"
            "                       costs about a tenth less); resuming a file without\n"
            "                       them leaves them out too\n"
-           "  --denoise            denoise the PNG picture, guided by albedo, normal and\n"
-           "                       distance layers drawn beside the samples; its sum\n"
-           "                       (FILE.partial.exr) keeps the layers for --resume\n"
+           "  --denoise            denoise the picture, guided by albedo, normal and\n"
+           "                       distance layers drawn beside the samples; an EXR shows\n"
+           "                       it in R, G, B and keeps the raw average as raw.R/G/B\n"
+           "                       and the sums; a PNG's sum (FILE.partial.exr) keeps the\n"
+           "                       layers for --resume\n"
+           "  --raw-out FILE.png   with --denoise, also write the picture before denoising\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --checkpoint MINUTES\n"
            "                       save the sum so far this often, into the --out EXR or\n"
@@ -490,10 +527,12 @@ std::string usageText()
            "  --version            the version and the commit it was built from\n"
            "\n"
            "Merge options:\n"
-           "  --out FILE           .png for the average, .exr for the summed file (required)\n"
+           "  --out FILE           .png for the average, .exr for the average and the sums\n"
+           "                       of the merged file (required)\n"
            "  --allow-gaps         merge even when samples between the files are missing\n"
-           "  --denoise            denoise the PNG picture, guided by the files' feature\n"
-           "                       layers\n"
+           "  --denoise            denoise the picture, guided by the files' feature layers\n"
+           "                       (an EXR keeps the raw average as raw.R/G/B)\n"
+           "  --raw-out FILE.png   with --denoise, also write the picture before denoising\n"
            "  --png-depth BITS     8 or 16 bits per channel in a PNG (default 8)\n"
            "  --quiet              print nothing but errors\n"
            "  --progress FORM      json: start and end as JSON lines on stderr, errors\n"

@@ -41,8 +41,10 @@ struct RenderOptions {
     double checkpointMinutes = 10.0; // 0: never
     int pngBits = 8;
     bool quiet = false;
-    // Denoise the picture before writing it (PNG output only).
+    // Denoise the picture before writing it (an EXR keeps the raw mean too).
     bool denoise = false;
+    // With denoise: the raw picture also as this PNG.
+    std::optional<std::filesystem::path> rawOut;
     // Draw the feature layers into the sums written (EXR, and a denoised
     // PNG's partial sum).
     bool layers = true;
@@ -57,8 +59,11 @@ struct MergeOptions {
     std::vector<std::filesystem::path> inputs;
     std::filesystem::path out;
     bool allowGaps = false;
-    // Denoise the merged picture (PNG output of files with the layers).
+    // Denoise the merged picture (files with the layers; an EXR keeps the
+    // raw mean too).
     bool denoise = false;
+    // With denoise: the raw picture also as this PNG.
+    std::optional<std::filesystem::path> rawOut;
     int pngBits = 8;
     bool quiet = false;
     ProgressForm progress = ProgressForm::automatic;

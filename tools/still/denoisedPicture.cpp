@@ -1,5 +1,7 @@
 #include "tools/still/denoisedPicture.h"
 
+#include "tools/still/consoleReport.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -9,11 +11,13 @@ SumImage denoisedPicture(const SumImage& sum, const denoise::FeatureLayers& laye
 {
     const std::size_t ignored = denoise::nonFinitePixels(sum.rgb, layers);
     if (ignored > 0) {
-        std::fprintf(stderr,
-                     "rezuro-still: warning: %zu pixel%s of the sum hold%s values that are not finite (NaN or "
-                     "infinity); the denoiser left %s out and filled %s from the pixels around\n",
-                     ignored, ignored == 1 ? "" : "s", ignored == 1 ? "s" : "", ignored == 1 ? "it" : "them",
-                     ignored == 1 ? "it" : "them");
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "%zu pixel%s of the sum hold%s values that are not finite (NaN or infinity); the denoiser "
+                      "left %s out and filled %s from the pixels around",
+                      ignored, ignored == 1 ? "" : "s", ignored == 1 ? "s" : "", ignored == 1 ? "it" : "them",
+                      ignored == 1 ? "it" : "them");
+        sayWarning(text);
     }
     SumImage mean = sum;
     mean.layers.clear();

@@ -27,6 +27,10 @@ int runMerge(const MergeOptions& options, RunReport& report)
     endAtOnceOnSignal(report.errorLine("merge stopped by a signal; " + options.out.string() + " is as it was"));
     refuseOutputAmongInputs(options.out, options.inputs);
     checkWritable(options.out);
+    if (options.rawOut) {
+        refuseOutputAmongInputs(*options.rawOut, options.inputs);
+        checkWritable(*options.rawOut);
+    }
     report.mergeStarted();
     const MergedSum merged = mergeSumFiles(options.inputs, options.allowGaps);
     const SumImage& sum = merged.sum;
@@ -36,14 +40,22 @@ int runMerge(const MergeOptions& options, RunReport& report)
             throw StillError("cannot --denoise: the merged files have no feature layers");
         }
         offscreen::HiddenGlContext context;
-        writeResult(options.out, denoisedPicture(sum, featureLayersOf(sum), denoiseSeconds), options.pngBits);
+        const SumImage mean = denoisedPicture(sum, featureLayersOf(sum), denoiseSeconds);
+        writeResult(options.out, sum, options.pngBits, mean.rgb);
+        if (options.rawOut) {
+            writeResult(*options.rawOut, sum, options.pngBits);
+        }
     } else {
         writeResult(options.out, sum, options.pngBits);
     }
-    report.mergeDone(sum, {options.out});
+    std::vector<std::filesystem::path> written{options.out};
+    if (options.denoise && options.rawOut) {
+        written.push_back(*options.rawOut);
+    }
+    report.mergeDone(sum, written);
     say(options.quiet, "Merged " + std::to_string(options.inputs.size()) + " files, " + std::to_string(sum.width) +
                            "x" + std::to_string(sum.height) + ", " + samplesText(sum) + " into " +
-                           options.out.string());
+                           options.out.string() + (options.rawOut ? " and " + options.rawOut->string() : ""));
     if (!merged.missing.empty()) {
         say(options.quiet, "Missing samples: " + rangesText(merged.missing));
     }

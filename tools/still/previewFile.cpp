@@ -7,13 +7,15 @@
 
 namespace still {
 
-void writePreview(const RenderPlan& plan, const SumImage& sum)
+void PreviewWriter::write(const SumImage& sum)
 {
-    if (plan.denoise && hasFeatureChannels(sum)) {
-        double seconds = 0.0;
-        writeResult(*plan.previewFile, denoisedPicture(sum, featureLayersOf(sum), seconds), plan.pngBits);
+    if (plan_.denoise && hasFeatureChannels(sum)) {
+        if (!denoiser_) {
+            denoiser_.emplace();
+        }
+        writeResult(*plan_.previewFile, denoisedPicture(sum, featureLayersOf(sum), *denoiser_), plan_.pngBits);
     } else {
-        writeResult(*plan.previewFile, sum, plan.pngBits);
+        writeResult(*plan_.previewFile, sum, plan_.pngBits);
     }
 }
 

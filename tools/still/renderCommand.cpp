@@ -93,9 +93,11 @@ public:
         if (previewDue_) {
             // A preview that cannot be written costs the render nothing.
             try {
-                writePreview(plan_, sum);
+                previews_.write(sum);
+                // From the loop's asking, so that the read-back counts too.
+                const double spent = std::chrono::duration<double>(Clock::now() - askedAt_).count();
                 for (RenderListener* listener : listeners_) {
-                    listener->previewWritten(*plan_.previewFile, sum);
+                    listener->previewWritten(*plan_.previewFile, sum, spent);
                 }
             } catch (const std::exception& error) {
                 sayWarning(std::string("preview not written: ") + error.what() + "; rendering goes on");
@@ -167,6 +169,7 @@ private:
 
     const RenderPlan& plan_;
     std::vector<RenderListener*> listeners_;
+    PreviewWriter previews_{plan_};
     bool stopAnnounced_ = false;
     bool checkpointDue_ = false;
     bool previewDue_ = false;
@@ -264,7 +267,8 @@ int finishWithoutRendering(const RenderPlan& plan, RenderListener& report)
         offscreen::HiddenGlContext context;
         mean = denoisedPicture(outcome.sum, featureLayersOf(outcome.sum), denoiseSeconds);
     }
-    const auto written = writeRenderResults(plan, outcome, mean ? *mean : outcome.sum);
+    const auto written = writeRenderResults(plan, outcome, mean ? std::span<const float>(mean->rgb)
+                                                                : std::span<const float>());
     report.ended(outcome);
     report.filesWritten(written);
     reportRun(plan, outcome, written, denoiseSeconds);
@@ -318,6 +322,12 @@ int runRender(const RenderOptions& options)
 int runRender(const RenderOptions& options, RunReport& report)
 {
     const RenderPlan plan = planRender(options);
+    if (plan.finishedPicture) {
+        say(plan.quiet, "Nothing to render: " + plan.out->string() + " is the finished picture of samples " +
+                            std::to_string(plan.firstSample) + "-" + std::to_string(plan.lastSample()) +
+                            "; the render is finished");
+        return 0;
+    }
     if (plan.finishedAtStart() && !plan.dumpTextures) {
         return finishWithoutRendering(plan, report);
     }
@@ -351,11 +361,11 @@ int runRender(const RenderOptions& options, RunReport& report)
     double denoiseSeconds = 0.0;
     const SumImage mean =
         denoising ? denoisedPicture(outcome.sum, renderer.featureLayers(), denoiseSeconds) : SumImage{};
-    auto written = writeRenderResults(plan, outcome, denoising ? mean : outcome.sum);
+    auto written = writeRenderResults(plan, outcome, std::span<const float>(mean.rgb));
     // A preview beside the result shows the whole of it at the end.
     if (plan.previewFile && plan.previewFile != plan.out && !written.empty()) {
         try {
-            writePreview(plan, outcome.sum);
+            PreviewWriter(plan).write(outcome.sum);
             written.push_back(*plan.previewFile);
         } catch (const std::exception& error) {
             sayWarning(std::string("preview not written: ") + error.what());

@@ -46,7 +46,9 @@ public:
     virtual void checkpointWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
     // reason: the error, naming the file; the file is as it was.
     virtual void checkpointFailed(const std::filesystem::path& /*file*/, const std::string& /*reason*/) {}
-    virtual void previewWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/) {}
+    // seconds: what reading the sum back and writing the preview took.
+    virtual void previewWritten(const std::filesystem::path& /*file*/, const SumImage& /*sum*/,
+                                double /*seconds*/) {}
     virtual void stopRequested(int /*signal*/) {}
     virtual void ended(const RenderOutcome&) {}
     virtual void filesWritten(const std::vector<std::filesystem::path>& /*files*/) {}

@@ -29,6 +29,9 @@ void checkRenderFilesWritable(const RenderPlan& plan)
     if (plan.checkpointFile) {
         checkWritable(*plan.checkpointFile);
     }
+    if (plan.rawOut) {
+        checkWritable(*plan.rawOut);
+    }
     if (plan.dumpTextures) {
         prepareFolder(*plan.dumpTextures);
         checkWritable(*plan.dumpTextures / "label.png");
@@ -42,7 +45,7 @@ void writeCheckpoint(const RenderPlan& plan, const SumImage& sum)
 }
 
 std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, const RenderOutcome& outcome,
-                                                      const SumImage& picture)
+                                                      std::span<const float> denoised)
 {
     std::vector<std::filesystem::path> written;
     if (!plan.out || outcome.sum.sampleCount == 0) {
@@ -57,8 +60,12 @@ std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, co
         writeResult(*plan.checkpointFile, outcome.sum);
         written.push_back(*plan.checkpointFile);
     }
-    writeResult(*plan.out, picture, plan.pngBits);
+    writeResult(*plan.out, outcome.sum, plan.pngBits, denoised, pictureText(plan, outcome.sum));
     written.insert(written.begin(), *plan.out);
+    if (plan.rawOut && !denoised.empty()) {
+        writeResult(*plan.rawOut, outcome.sum, plan.pngBits);
+        written.insert(written.begin() + 1, *plan.rawOut);
+    }
     // A finished run needs its partial sum no more.
     if (partialSum && !endsEarly) {
         std::error_code ignored;

@@ -8,6 +8,7 @@
 #include "tools/still/renderPlan.h"
 
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace still {
@@ -19,12 +20,13 @@ void checkRenderFilesWritable(const RenderPlan& plan);
 // The sum so far into the plan's checkpoint file.
 void writeCheckpoint(const RenderPlan& plan, const SumImage& sum);
 
-// Writes the result, `picture` (the outcome's sum, or its denoised mean),
-// and keeps the partial sum beside a PNG when the run was stopped (for
-// --resume; written first) or removes it when the run is over; the files
-// written, the result first, none when there is no --out or no complete
-// sample.
+// Writes the result from the outcome's sum, showing `denoised` (the
+// denoised mean, red, green, blue per pixel) instead of its mean when given,
+// and the plan's raw PNG beside it; keeps the partial sum beside a PNG when
+// the run was stopped (for --resume; written first) or removes it when the
+// run is over. The files written, the result first, none when there is no
+// --out or no complete sample.
 std::vector<std::filesystem::path> writeRenderResults(const RenderPlan& plan, const RenderOutcome& outcome,
-                                                      const SumImage& picture);
+                                                      std::span<const float> denoised = {});
 
 } // namespace still

@@ -3,6 +3,7 @@
 #include "tools/still/errors.h"
 #include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
+#include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/resultFiles.h"
 
 #include <string>
@@ -159,6 +160,60 @@ std::string mismatchOf(const SumHeader& sum, const RenderPlan& plan, const std::
     return "";
 }
 
+// The value of key in a PNG's text, or "".
+std::string textOf(const PngHeader& png, const std::string& key)
+{
+    for (const PngText& text : png.text) {
+        if (text.key == key) {
+            return text.text;
+        }
+    }
+    return "";
+}
+
+// --continue with a PNG --out and no partial sum beside it: a finished render
+// leaves just that, and its picture says which render it is. Anything else
+// there is refused.
+void takeFinishedPicture(RenderPlan& plan)
+{
+    const std::string name = plan.out->string();
+    const std::string kept = "; it is left as it is (choose another --out, or remove it to render afresh)";
+    PngHeader png;
+    try {
+        png = readPngHeader(*plan.out);
+    } catch (const ImageFileError& error) {
+        throw MismatchError("cannot --continue into " + name + ": " + error.what() + kept);
+    }
+    // What this render's finished picture says of itself.
+    SumImage finished;
+    finished.firstSample = plan.firstSample;
+    finished.lastSample = plan.lastSample();
+    finished.sampleCount = plan.samples;
+    std::string mismatch;
+    if (textOf(png, "rezuroVersion").empty()) {
+        mismatch = "it does not say which render it shows (not a picture of rezuro-still's, or of an older one)";
+    } else if (png.width != plan.width || png.height != plan.height) {
+        mismatch = "it is " + sizeText(png.width, png.height) + ", this render " + sizeText(plan.width, plan.height);
+    } else if (png.bits != plan.pngBits) {
+        mismatch = "it has " + std::to_string(png.bits) + " bits a channel, this render " +
+                   std::to_string(plan.pngBits) + " (--png-depth)";
+    } else {
+        for (const PngText& text : pictureText(plan, finished)) {
+            const std::string held = textOf(png, text.key);
+            if (held != text.text) {
+                mismatch = "its " + text.key + " is \"" + held + "\", this render's finished picture has \"" +
+                           text.text + "\" (without " + partialSumFileFor(*plan.out).string() +
+                           " beside it, nothing can be continued)";
+                break;
+            }
+        }
+    }
+    if (!mismatch.empty()) {
+        throw MismatchError("cannot --continue into " + name + ": " + mismatch + kept);
+    }
+    plan.finishedPicture = true;
+}
+
 // --continue: goes on from the sum an earlier run of this same render kept
 // in the checkpoint file; no file there starts afresh. Anything else there is
 // refused and left as it is.
@@ -169,9 +224,7 @@ void takeContinued(const RenderOptions& options, RenderPlan& plan)
     const std::string kept = "; it is left as it is (choose another --out, or remove it to render afresh)";
     if (!isThere(file)) {
         if (file != *plan.out && isThere(*plan.out)) {
-            throw MismatchError("cannot --continue into " + plan.out->string() + ": it is there without " +
-                                file.string() + ", as a finished render leaves it, but a PNG does not say what "
-                                "it holds; it is left as it is (remove it to render afresh)");
+            takeFinishedPicture(plan);
         }
         return;
     }
@@ -231,6 +284,17 @@ SumImage withAskedRange(SumImage sum, const RenderPlan& plan)
     return sum;
 }
 
+std::vector<PngText> pictureText(const RenderPlan& plan, const SumImage& sum)
+{
+    return {
+        {"rezuroSampleRange", rangeText(sum.firstSample, sum.lastSample)},
+        {"rezuroSampleCount", std::to_string(sum.sampleCount)},
+        {"rezuroAskedSampleRange", rangeText(plan.firstSample, std::max(plan.askedLastSample(), sum.lastSample))},
+        {"rezuroDenoised", plan.denoise ? "yes" : "no"},
+        {"rezuroVersion", sumWriterVersion()},
+    };
+}
+
 RenderPlan planRender(const RenderOptions& options)
 {
     RenderPlan plan;
@@ -242,6 +306,7 @@ RenderPlan planRender(const RenderOptions& options)
     plan.denoise = options.denoise;
     plan.out = options.out;
     plan.pngBits = options.pngBits;
+    plan.rawOut = options.rawOut;
     plan.dumpTextures = options.dumpTextures;
     plan.quiet = options.quiet;
     plan.progress = options.progress;

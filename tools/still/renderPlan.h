@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tools/still/commandLine.h"
+#include "tools/still/imageFiles/pngFile.h"
 #include "tools/still/imageFiles/sumImage.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace still {
 
@@ -37,6 +39,8 @@ struct RenderPlan {
     std::optional<std::filesystem::path> resumedFile;
     // The resumed sum is this render's own, found by --continue.
     bool continued = false;
+    // --continue found --out to be this render's finished PNG: nothing to do.
+    bool finishedPicture = false;
     // This run goes past the samples the resumed file was asked for, which
     // ended here (0: it does not).
     std::int64_t extendsAskedLast = 0;
@@ -47,7 +51,8 @@ struct RenderPlan {
     // The feature layers are drawn beside every sample (for the denoiser and
     // into every sum file that can hold them).
     bool features = false;
-    // The picture written is the denoised mean (PNG output only).
+    // The picture written is the denoised mean (an EXR keeps the raw mean
+    // and the sums beside it).
     bool denoise = false;
 
     // Files. out: the result; checkpointFile: where the sum so far is saved
@@ -57,6 +62,8 @@ struct RenderPlan {
     // out was chosen by the plan (no --out, no --no-out): said at the start.
     bool outByDefault = false;
     std::optional<std::filesystem::path> checkpointFile;
+    // With denoise: the raw picture also as this PNG.
+    std::optional<std::filesystem::path> rawOut;
     double checkpointSeconds = 0.0;
     int pngBits = 8;
     std::optional<std::filesystem::path> dumpTextures;
@@ -89,6 +96,11 @@ struct RenderPlan {
 // sum (of the plan's samples) marked with the range the plan was asked for,
 // as every sum of the render is written.
 SumImage withAskedRange(SumImage sum, const RenderPlan& plan);
+
+// The text chunks of a PNG result of the plan, whose sum is sum: the samples
+// it shows, those asked for, the program, whether denoised; what --continue
+// reads back to know a finished picture of the same render.
+std::vector<PngText> pictureText(const RenderPlan& plan, const SumImage& sum);
 
 // Reads the file to resume or continue, if any, and decides. Throws
 // UsageError for what the command line alone gets wrong, MismatchError for a

@@ -27,23 +27,36 @@ std::optional<FileKind> fileKindOf(const std::filesystem::path& file)
     return std::nullopt;
 }
 
-void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits)
+void writeResult(const std::filesystem::path& file, const SumImage& image, int pngBits,
+                 std::span<const float> denoised, std::span<const PngText> pngText)
 {
     const auto kind = fileKindOf(file);
     if (!kind) {
         throw ImageFileError("cannot write " + file.string() + ": only .png and .exr files are written");
     }
     if (*kind == FileKind::exr) {
-        writeFileAtomically(file, [&](const std::filesystem::path& to) { writeSumExr(to, image); });
-    } else if (pngBits == 16) {
-        const auto words = displayWords(image);
+        writeFileAtomically(file,
+                            [&](const std::filesystem::path& to) { writeSumExr(to, image, ExrCompression::zip, denoised); });
+        return;
+    }
+    // The denoised mean is shown as a sum of one sample.
+    SumImage picture;
+    if (!denoised.empty()) {
+        picture.width = image.width;
+        picture.height = image.height;
+        picture.sampleCount = 1;
+        picture.rgb.assign(denoised.begin(), denoised.end());
+    }
+    const SumImage& shown = denoised.empty() ? image : picture;
+    if (pngBits == 16) {
+        const auto words = displayWords(shown);
         writeFileAtomically(file, [&](const std::filesystem::path& to) {
-            writePng(to, image.width, image.height, std::span<const std::uint16_t>(words));
+            writePng(to, shown.width, shown.height, std::span<const std::uint16_t>(words), pngText);
         });
     } else {
-        const auto bytes = displayBytes(image);
+        const auto bytes = displayBytes(shown);
         writeFileAtomically(file, [&](const std::filesystem::path& to) {
-            writePng(to, image.width, image.height, std::span<const std::uint8_t>(bytes));
+            writePng(to, shown.width, shown.height, std::span<const std::uint8_t>(bytes), pngText);
         });
     }
 }

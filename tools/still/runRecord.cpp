@@ -82,6 +82,10 @@ nlohmann::ordered_json runFigures(const RunRecord& record)
         figures["secondsLeft"] = left >= 0.0 ? nlohmann::ordered_json(left) : nlohmann::ordered_json(nullptr);
         figures["samplesPerSecond"] = record.samplesPerSecond();
         figures["pathsPerSecond"] = record.pathsPerSecond();
+        if (record.previews > 0) {
+            figures["previews"] = record.previews;
+            figures["previewSeconds"] = record.previewSeconds;
+        }
     } else {
         figures["inputs"] = names(record.inputs);
         if (record.sumRange) {

@@ -41,6 +41,11 @@ struct RunRecord {
     // The range of the sum held at the end: first and last sample.
     std::optional<std::pair<std::int64_t, std::int64_t>> sumRange;
 
+    // Previews written while rendering, and the seconds they took (reading
+    // the sum back included), which `seconds` holds too.
+    int previews = 0;
+    double previewSeconds = 0.0;
+
     std::vector<std::filesystem::path> inputs; // merge
     std::optional<std::filesystem::path> out;
     std::vector<std::filesystem::path> files;  // written, in order

@@ -141,9 +141,14 @@ void RunReport::checkpointWritten(const std::filesystem::path& file, const SumIm
     emit("checkpoint", {{"file", file.string()}, {"fileSamples", sum.sampleCount}, {"fileRange", sampleRange(sum)}});
 }
 
-void RunReport::previewWritten(const std::filesystem::path& file, const SumImage& sum)
+void RunReport::previewWritten(const std::filesystem::path& file, const SumImage& sum, double seconds)
 {
-    emit("preview", {{"file", file.string()}, {"fileSamples", sum.sampleCount}, {"fileRange", sampleRange(sum)}});
+    ++record_.previews;
+    record_.previewSeconds += seconds;
+    emit("preview", {{"file", file.string()},
+                     {"fileSamples", sum.sampleCount},
+                     {"fileRange", sampleRange(sum)},
+                     {"seconds", seconds}});
 }
 
 void RunReport::stopRequested(int signal)

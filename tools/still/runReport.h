@@ -41,7 +41,7 @@ public:
     void tileDone(double samplesDone, double seconds) override;
     void sampleDone(std::int64_t samplesDone, double seconds) override;
     void checkpointWritten(const std::filesystem::path& file, const SumImage& sum) override;
-    void previewWritten(const std::filesystem::path& file, const SumImage& sum) override;
+    void previewWritten(const std::filesystem::path& file, const SumImage& sum, double seconds) override;
     void stopRequested(int signal) override;
     void ended(const RenderOutcome& outcome) override;
     void filesWritten(const std::vector<std::filesystem::path>& files) override;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -55,7 +57,17 @@ void say(const char* text, std::size_t length)
 #endif
 }
 
-[[noreturn]] void endNow(int signal)
+// Whether an ending by signal may go ahead now. Free: it may; held: the main
+// code is between creating (or removing) the temporary file and noting it, and
+// the ending waits; a negative value is held with the signal -value waiting;
+// ending: a handler is ending the process. Handlers may run on any thread.
+constexpr int endingFree = 0;
+constexpr int endingHeld = 1;
+constexpr int endingUnderway = 2;
+std::atomic<int> endingState{endingFree};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+[[noreturn]] void removeTemporaryAndExit(int signal)
 {
     if (temporaryNoted.load()) {
 #ifdef _WIN32
@@ -65,6 +77,27 @@ void say(const char* text, std::size_t length)
 #endif
     }
     _exit(128 + signal);
+}
+
+// Ends the process at once, or, while the ending is held, leaves the signal
+// for the holder to end by as it lets go.
+void endNow(int signal)
+{
+    int state = endingFree;
+    for (;;) {
+        if (state == endingFree) {
+            if (endingState.compare_exchange_weak(state, endingUnderway)) {
+                removeTemporaryAndExit(signal);
+            }
+        } else if (state == endingHeld) {
+            if (endingState.compare_exchange_weak(state, -signal)) {
+                return;
+            }
+        } else {
+            // Already ending, or an ending already waits.
+            return;
+        }
+    }
 }
 
 void onStopSignal(int signal)
@@ -77,6 +110,7 @@ void onStopSignal(int signal)
     if (atOnce.load()) {
         say(atOnceMessage, atOnceMessageLength.load());
         endNow(signal);
+        return;
     }
     if (earlier != 0) {
         if (secondMessageSet.load()) {
@@ -85,6 +119,7 @@ void onStopSignal(int signal)
             say(secondText, sizeof secondText - 1);
         }
         endNow(signal);
+        return;
     }
     if (stoppingMessageSet.load()) {
         say(stoppingMessage, stoppingMessageLength.load());
@@ -150,5 +185,34 @@ void noteTemporaryFile(const std::filesystem::path& file)
 }
 
 void forgetTemporaryFile() { temporaryNoted.store(false); }
+
+SignalEndingHeld::SignalEndingHeld()
+{
+    int state = endingFree;
+    while (!endingState.compare_exchange_weak(state, endingHeld)) {
+        if (state == endingUnderway) {
+            // A handler on another thread is ending the process; it will not
+            // come back, and nothing may be created meanwhile.
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        }
+        if (state != endingFree) {
+            // Held on another thread: it lets go within a file operation.
+            std::this_thread::yield();
+        }
+        state = endingFree;
+    }
+}
+
+SignalEndingHeld::~SignalEndingHeld()
+{
+    int state = endingHeld;
+    if (!endingState.compare_exchange_strong(state, endingFree)) {
+        // A signal came meanwhile and asked to end at once.
+        endingState.store(endingUnderway);
+        removeTemporaryAndExit(-state);
+    }
+}
 
 } // namespace still

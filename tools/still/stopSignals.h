@@ -41,4 +41,17 @@ void setStopSignalTexts(std::string_view stopping, std::string_view second);
 void noteTemporaryFile(const std::filesystem::path& file);
 void forgetTemporaryFile();
 
+// Held around creating the temporary file and noting it, and around removing
+// it and forgetting it: an ending by signal in between would leave the file
+// behind (created, not yet noted) or remove a name no longer ours. While it is
+// held, a signal that would end the process at once is only recorded, and the
+// process ends as it is let go, with the note then true.
+class SignalEndingHeld {
+public:
+    SignalEndingHeld();
+    ~SignalEndingHeld();
+    SignalEndingHeld(const SignalEndingHeld&) = delete;
+    SignalEndingHeld& operator=(const SignalEndingHeld&) = delete;
+};
+
 } // namespace still

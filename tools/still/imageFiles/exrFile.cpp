@@ -35,6 +35,19 @@ const char* const pictureChannels[3] = {"R", "G", "B"};
 
 bool isLayered(const std::string& channel) { return channel.find('.') != std::string::npos; }
 
+// Whether a viewer shows the channel (the picture's R, G, B, or a layer such
+// as albedo.R): it then holds the mean, with the exact sum beside it.
+// rezuro-still's own layer is data that it alone reads, kept as the sum.
+bool isShown(const std::string& channel) { return !channel.starts_with(ownLayerPrefix); }
+
+// The channel that holds the sum of `channel` ("R" for the picture's red,
+// or a layer's name): in a file with exact-sum channels a shown channel's
+// sum is under rezuro.sum.; in one from before, every channel is its sum.
+std::string sumChannel(const std::string& channel, bool exactSumChannels)
+{
+    return exactSumChannels && isShown(channel) ? std::string(exactSumPrefix) + channel : channel;
+}
+
 // A slice of floats at stride floats apart, laid out from the data window's
 // corner (OpenEXR addresses pixels by their window coordinates).
 Imf::Slice floatSlice(const float* first, std::size_t stride, int width, const Imath::Box2i& window)
@@ -138,15 +151,33 @@ private:
 
 std::string sumWriterVersion() { return rezuro::versionLine("rezuro-still"); }
 
-void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCompression compression)
+void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCompression compression,
+                 std::span<const float> denoised)
 {
     // OpenEXR reads as many values as the header promises.
-    bool fits = image.width > 0 && image.height > 0 && image.rgb.size() == image.pixelCount() * 3;
+    const std::size_t pixels = image.pixelCount();
+    bool fits = image.width > 0 && image.height > 0 && image.rgb.size() == pixels * 3 &&
+                (denoised.empty() || denoised.size() == pixels * 3);
     for (const SumPlane& layer : image.layers) {
-        fits = fits && isLayered(layer.name) && layer.values.size() == image.pixelCount();
+        fits = fits && isLayered(layer.name) && layer.values.size() == pixels &&
+               !layer.name.starts_with(exactSumPrefix) && !layer.name.starts_with(rawPicturePrefix);
     }
     if (!fits) {
         throw cannotWrite(file.string(), "the sum's planes do not match its size");
+    }
+    // The means a viewer shows, each the sum divided by the count as the
+    // picture's PNG divides it.
+    const float count = static_cast<float>(std::max<std::int64_t>(image.sampleCount, 1));
+    const auto meanOf = [count](const std::vector<float>& sum) {
+        std::vector<float> mean(sum.size());
+        std::transform(sum.begin(), sum.end(), mean.begin(), [count](float value) { return value / count; });
+        return mean;
+    };
+    const std::vector<float> pictureMean = meanOf(image.rgb);
+    std::vector<std::vector<float>> layerMeans;
+    layerMeans.reserve(image.layers.size());
+    for (const SumPlane& layer : image.layers) {
+        layerMeans.push_back(isShown(layer.name) ? meanOf(layer.values) : std::vector<float>{});
     }
     CheckedOutput stream(file);
     if (stream.error() != 0) {
@@ -166,13 +197,25 @@ void writeSumExr(const std::filesystem::path& file, const SumImage& image, ExrCo
         header.insert(versionName, Imf::StringAttribute(sumWriterVersion()));
         Imf::FrameBuffer frame;
         const Imath::Box2i window = header.dataWindow();
+        const auto add = [&](const std::string& name, const float* first, std::size_t stride) {
+            header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+            frame.insert(name, floatSlice(first, stride, image.width, window));
+        };
+        const std::string raw(rawPicturePrefix);
         for (int c = 0; c < 3; ++c) {
-            header.channels().insert(pictureChannels[c], Imf::Channel(Imf::FLOAT));
-            frame.insert(pictureChannels[c], floatSlice(image.rgb.data() + c, 3, image.width, window));
+            const std::string name = pictureChannels[c];
+            add(name, (denoised.empty() ? pictureMean.data() : denoised.data()) + c, 3);
+            if (!denoised.empty()) {
+                add(raw + name, pictureMean.data() + c, 3);
+            }
+            add(sumChannel(name, true), image.rgb.data() + c, 3);
         }
-        for (const SumPlane& layer : image.layers) {
-            header.channels().insert(layer.name, Imf::Channel(Imf::FLOAT));
-            frame.insert(layer.name, floatSlice(layer.values.data(), 1, image.width, window));
+        for (std::size_t i = 0; i < image.layers.size(); ++i) {
+            const SumPlane& layer = image.layers[i];
+            if (isShown(layer.name)) {
+                add(layer.name, layerMeans[i].data(), 1);
+            }
+            add(sumChannel(layer.name, true), layer.values.data(), 1);
         }
         Imf::OutputFile out(stream, header);
         out.setFrameBuffer(frame);
@@ -215,8 +258,9 @@ std::string sizeText(std::int64_t width, std::int64_t height)
 }
 
 // An open sum file whose header passed every check: the size within the
-// renderer's limits, no more pixels than the file's length can hold, R, G,
-// B, and our attributes. The header checked and the pixels read come from
+// renderer's limits, no more pixels than the file's length can hold, the
+// picture's sums (rezuro.sum.R/G/B, or R, G, B in a file from before), and
+// our attributes. The header checked and the pixels read come from
 // the same open file, whatever takes its name meanwhile.
 class SumFile {
 public:
@@ -300,14 +344,30 @@ void SumFile::checkHeader(const std::filesystem::path& file, const Imf::Header& 
     }
     sum_.width = static_cast<int>(width);
     sum_.height = static_cast<int>(height);
+    for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
+        sum_.exactSumChannels = sum_.exactSumChannels || std::string_view(channel.name()).starts_with(exactSumPrefix);
+    }
     for (const char* channel : pictureChannels) {
-        if (header.channels().findChannel(channel) == nullptr) {
-            notOurs(file, std::string("it has no ") + channel + " channel");
+        const std::string stored = sumChannel(channel, sum_.exactSumChannels);
+        if (header.channels().findChannel(stored) == nullptr) {
+            notOurs(file, "it has no " + stored + " channel");
         }
     }
+    // The sums' layers. Beside exact sums, a shown channel is the mean of
+    // one (or a picture made from them) and is not read.
     for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel) {
-        if (isLayered(channel.name())) {
-            sum_.layers.emplace_back(channel.name());
+        const std::string name = channel.name();
+        if (!sum_.exactSumChannels) {
+            if (isLayered(name)) {
+                sum_.layers.push_back(name);
+            }
+        } else if (name.starts_with(exactSumPrefix)) {
+            std::string shown = name.substr(exactSumPrefix.size());
+            if (isLayered(shown) && isShown(shown)) {
+                sum_.layers.push_back(std::move(shown));
+            }
+        } else if (!isShown(name)) {
+            sum_.layers.push_back(name);
         }
     }
     std::sort(sum_.layers.begin(), sum_.layers.end());
@@ -347,7 +407,8 @@ void readPixels(const std::filesystem::path& file, const SumHeader& header, std:
 {
     SumFile opened(file);
     const SumHeader& now = opened.sum();
-    if (now.width != header.width || now.height != header.height || now.layers != header.layers) {
+    if (now.width != header.width || now.height != header.height || now.layers != header.layers ||
+        now.exactSumChannels != header.exactSumChannels) {
         throw ImageFileError(file.string() + " changed while it was read");
     }
     try {
@@ -358,10 +419,12 @@ void readPixels(const std::filesystem::path& file, const SumHeader& header, std:
         layers.assign(header.layers.size(), std::vector<float>(pixels, 0.0f));
         Imf::FrameBuffer frame;
         for (int c = 0; c < 3; ++c) {
-            frame.insert(pictureChannels[c], floatSlice(rgb.data() + c, 3, header.width, window));
+            frame.insert(sumChannel(pictureChannels[c], header.exactSumChannels),
+                         floatSlice(rgb.data() + c, 3, header.width, window));
         }
         for (std::size_t i = 0; i < layers.size(); ++i) {
-            frame.insert(header.layers[i], floatSlice(layers[i].data(), 1, header.width, window));
+            frame.insert(sumChannel(header.layers[i], header.exactSumChannels),
+                         floatSlice(layers[i].data(), 1, header.width, window));
         }
         in.setFrameBuffer(frame);
         in.readPixels(window.min.y, window.max.y);

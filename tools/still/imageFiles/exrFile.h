@@ -1,14 +1,25 @@
-// Sums as OpenEXR files, through the OpenEXR library: a scanline image with
-// the sum in FLOAT channels R, G, B (and any layered channels such as
-// "albedo.R"), ZIP-compressed when written, with the range and count of the
+// Sums as OpenEXR files, through the OpenEXR library: a scanline image of
+// FLOAT channels, ZIP-compressed when written, with the range and count of the
 // samples summed as attributes, the range the run was asked for and the
 // program that wrote the file. Any compression OpenEXR knows is read.
+//
+// What a viewer shows holds the picture: R, G, B the mean of the samples (or
+// the denoised mean, with the mean then under raw.R/G/B), and every layer a
+// compositor shows (albedo.R, normal.X...) its mean. The exact float sums
+// that merge and --resume add to sit beside them under rezuro.sum. (the
+// picture's as rezuro.sum.R/G/B, a layer's as rezuro.sum.albedo.R...), since
+// a mean times the count is not the sum to the last bit. Channels under
+// rezuro. that only rezuro-still reads (rezuro.distance...) are kept as sums
+// under their own names. Files written before the means were shown hold the
+// sums in R, G, B and in every layer, and have no rezuro.sum. channel: both
+// are read, and the newer is always written.
 #pragma once
 
 #include "tools/still/imageFiles/sumImage.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +34,14 @@ inline constexpr std::string_view sampleCountAttribute = "rezuroSampleCount"; //
 inline constexpr std::string_view askedRangeAttribute = "rezuroAskedSampleRange"; // v2i: first, last
 inline constexpr std::string_view versionAttribute = "rezuroVersion";             // string
 
+// The channels of the exact sums of what a viewer shows: this, then the
+// channel's own name. A file with any of them keeps its sums there.
+inline constexpr std::string_view exactSumPrefix = "rezuro.sum.";
+// The layer of channels that only rezuro-still reads, stored as sums.
+inline constexpr std::string_view ownLayerPrefix = "rezuro.";
+// With a denoised picture in R, G, B: the mean before denoising.
+inline constexpr std::string_view rawPicturePrefix = "raw.";
+
 // What versionAttribute holds in every file this program writes.
 std::string sumWriterVersion();
 
@@ -36,16 +55,21 @@ struct SumHeader {
     std::int64_t askedFirstSample = 0; // 0 and 0: not recorded
     std::int64_t askedLastSample = 0;
     std::string version;             // "" when not recorded
-    std::vector<std::string> layers; // the layered channel names, sorted
+    std::vector<std::string> layers; // the sums' layer names (as SumImage names them), sorted
+    // The sums are in rezuro.sum. channels and what a viewer shows is their
+    // mean; false for a file from before, whose shown channels are the sums.
+    bool exactSumChannels = false;
 };
 
 enum class ExrCompression { zip, none };
 
 // Writes file in place (callers wanting all-or-nothing write a temporary
-// file). Throws ImageFileError naming the file, with the system's reason
+// file). denoised: the picture to show in R, G, B instead of the mean (red,
+// green, blue per pixel, top row first), which then goes to raw.R/G/B; empty
+// for none. Throws ImageFileError naming the file, with the system's reason
 // (a full disk, the file-size limit) as its reason().
 void writeSumExr(const std::filesystem::path& file, const SumImage& image,
-                 ExrCompression compression = ExrCompression::zip);
+                 ExrCompression compression = ExrCompression::zip, std::span<const float> denoised = {});
 
 // Reads only the header. Throws ImageFileError saying why the file is not a
 // sum of ours (not a regular file, not a single-part scanline OpenEXR file,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace still {
@@ -57,7 +58,8 @@ void flushSink(png_structp png)
 // libpng reports errors by longjmp, so nothing in this frame may need a
 // destructor; the caller owns the rows and the sink. Returns an empty string
 // when the picture is written, otherwise libpng's reason.
-std::string writeWithLibpng(Sink& sink, int width, int height, int bitDepth, png_bytepp rows)
+std::string writeWithLibpng(Sink& sink, int width, int height, int bitDepth, png_bytepp rows, png_textp text,
+                            int textCount)
 {
     ErrorText error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
@@ -76,6 +78,9 @@ std::string writeWithLibpng(Sink& sink, int width, int height, int bitDepth, png
     png_set_write_fn(png, &sink, writeToSink, flushSink);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (textCount > 0) {
+        png_set_text(png, info, text, textCount);
+    }
     png_write_info(png, info);
     if (bitDepth == 16) {
         // PNG stores 16-bit samples most significant byte first.
@@ -93,8 +98,20 @@ std::string writeWithLibpng(Sink& sink, int width, int height, int bitDepth, png
 }
 
 template <typename Sample>
-void writeRgb(const std::filesystem::path& file, int width, int height, std::span<const Sample> rgb)
+void writeRgb(const std::filesystem::path& file, int width, int height, std::span<const Sample> rgb,
+              std::span<const PngText> text)
 {
+    std::vector<png_text> chunks(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i].key.empty() || text[i].key.size() > 79) {
+            throw cannotWrite(file.string(), "a PNG text keyword has 1 to 79 characters");
+        }
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        // libpng copies the strings; its interface is not const.
+        chunks[i].key = const_cast<char*>(text[i].key.c_str());
+        chunks[i].text = const_cast<char*>(text[i].text.c_str());
+        chunks[i].text_length = text[i].text.size();
+    }
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 3;
     if (width < 1 || height < 1 || rgb.size() != rowSamples * static_cast<std::size_t>(height)) {
         throw cannotWrite(file.string(), "the picture's size does not match its pixels");
@@ -111,7 +128,8 @@ void writeRgb(const std::filesystem::path& file, int width, int height, std::spa
     if (sink.stream == nullptr) {
         throw cannotWrite(file.string(), std::strerror(errno));
     }
-    std::string reason = writeWithLibpng(sink, width, height, static_cast<int>(sizeof(Sample) * 8), rows.data());
+    std::string reason = writeWithLibpng(sink, width, height, static_cast<int>(sizeof(Sample) * 8), rows.data(),
+                                         chunks.data(), static_cast<int>(chunks.size()));
     if (sink.error != 0) {
         reason = std::strerror(sink.error);
     }
@@ -133,16 +151,72 @@ void writeRgb(const std::filesystem::path& file, int width, int height, std::spa
     }
 }
 
-} // namespace
-
-void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint8_t> rgb)
+// Reads the header and the chunks before the pixels into header. As above,
+// nothing in this frame may need a destructor; returns libpng's reason on
+// failure, else an empty string.
+std::string readHeaderWithLibpng(std::FILE* stream, PngHeader& header)
 {
-    writeRgb(file, width, height, rgb);
+    ErrorText error;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (png == nullptr) {
+        return "libpng could not start";
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return "libpng could not start";
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return error.text;
+    }
+    png_init_io(png, stream);
+    png_read_info(png, info);
+    header.width = static_cast<int>(png_get_image_width(png, info));
+    header.height = static_cast<int>(png_get_image_height(png, info));
+    header.bits = png_get_bit_depth(png, info);
+    png_textp text = nullptr;
+    const int count = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < count; ++i) {
+        header.text.push_back({text[i].key, std::string(text[i].text, text[i].text_length)});
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return {};
 }
 
-void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint16_t> rgb)
+} // namespace
+
+void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint8_t> rgb,
+              std::span<const PngText> text)
 {
-    writeRgb(file, width, height, rgb);
+    writeRgb(file, width, height, rgb, text);
+}
+
+void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint16_t> rgb,
+              std::span<const PngText> text)
+{
+    writeRgb(file, width, height, rgb, text);
+}
+
+PngHeader readPngHeader(const std::filesystem::path& file)
+{
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(file, status)) {
+        throw ImageFileError("cannot read " + file.string() + ": " +
+                             (status ? status.message() : std::string("it is not a regular file")));
+    }
+    errno = 0;
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+    if (stream == nullptr) {
+        throw ImageFileError("cannot read " + file.string() + ": " + std::strerror(errno));
+    }
+    PngHeader header;
+    const std::string reason = readHeaderWithLibpng(stream, header);
+    std::fclose(stream);
+    if (!reason.empty()) {
+        throw ImageFileError(file.string() + " is not a PNG picture: " + reason);
+    }
+    return header;
 }
 
 } // namespace still
