@@ -68,8 +68,11 @@ ExrContents readExrWithOpenExr(const std::filesystem::path& file);
 
 // Copies a sum file into the layout rezuro-still wrote before the means
 // were shown: the sums in R, G, B and under the layers' own names, no
-// rezuro.sum. channels, the attributes and compression as they were.
-void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+// rezuro.sum. channels, the attributes and compression as they were. With
+// earlierLayers, only the feature layers drawn before the gloss and smoke
+// layers: a file as users kept them from then.
+void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesystem::path& to,
+                          bool earlierLayers = false);
 
 struct ExrWriteSettings {
     bool zip = false;                // ZIP compression instead of none

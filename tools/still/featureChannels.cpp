@@ -1,6 +1,7 @@
 #include "tools/still/featureChannels.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace still {
 namespace {
@@ -36,6 +37,15 @@ constexpr FeatureChannel featureChannels[] = {
     {"rezuro.smoke", Plane::mixture, 1},
     {"rezuro.surfaces", Plane::normal, 3},
 };
+
+// Whether a channel was drawn before the gloss and smoke layers were: files
+// written then carry only these (the albedo, the normal, the distance, the
+// surfaces and the colour moment), and still resume, merge and denoise.
+bool isEarlierChannel(const FeatureChannel& channel)
+{
+    const std::string_view name = channel.name;
+    return channel.plane != Plane::gloss && channel.plane != Plane::mixture && name != "rezuro.moment.Y";
+}
 
 template <typename Layers>
 auto& planeOf(Layers& layers, Plane plane)
@@ -84,12 +94,49 @@ std::vector<SumPlane> featureChannelsOf(const denoise::FeatureLayers& layers)
     return planes;
 }
 
-bool hasFeatureChannels(const SumImage& image)
+const std::vector<std::string>& earlierFeatureChannelNames()
 {
-    const std::vector<std::string>& names = featureChannelNames();
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> earlier;
+        for (const FeatureChannel& channel : featureChannels) {
+            if (isEarlierChannel(channel)) {
+                earlier.emplace_back(channel.name);
+            }
+        }
+        return earlier;
+    }();
+    return names;
+}
+
+bool areFeatureChannels(const std::vector<std::string>& names)
+{
+    return names == featureChannelNames() || names == earlierFeatureChannelNames();
+}
+
+bool hasEarlierFeatureChannels(const SumImage& image)
+{
+    const std::vector<std::string>& names = earlierFeatureChannelNames();
     return image.layers.size() == names.size() &&
            std::equal(names.begin(), names.end(), image.layers.begin(),
                       [](const std::string& name, const SumPlane& plane) { return plane.name == name; });
+}
+
+bool hasFeatureChannels(const SumImage& image)
+{
+    const std::vector<std::string>& names = featureChannelNames();
+    const bool current =
+        image.layers.size() == names.size() &&
+        std::equal(names.begin(), names.end(), image.layers.begin(),
+                   [](const std::string& name, const SumPlane& plane) { return plane.name == name; });
+    return current || hasEarlierFeatureChannels(image);
+}
+
+void keepEarlierFeatureChannels(SumImage& image)
+{
+    const std::vector<std::string>& earlier = earlierFeatureChannelNames();
+    std::erase_if(image.layers, [&earlier](const SumPlane& plane) {
+        return std::find(earlier.begin(), earlier.end(), plane.name) == earlier.end();
+    });
 }
 
 denoise::FeatureLayers featureLayersOf(const SumImage& image)
@@ -98,14 +145,20 @@ denoise::FeatureLayers featureLayersOf(const SumImage& image)
     layers.width = image.width;
     layers.height = image.height;
     const std::size_t pixels = image.pixelCount();
+    const bool earlier = hasEarlierFeatureChannels(image);
     for (auto* plane : {&layers.albedo, &layers.normal, &layers.moment, &layers.gloss, &layers.mixture}) {
-        plane->assign(pixels * denoise::FeatureLayers::channels, 0.0f);
+        // An earlier file's samples have no gloss layers: those planes stay
+        // empty, and the denoiser takes every sample as diffuse.
+        if (!(earlier && (plane == &layers.gloss || plane == &layers.mixture))) {
+            plane->assign(pixels * denoise::FeatureLayers::channels, 0.0f);
+        }
     }
-    for (std::size_t c = 0; c < std::size(featureChannels); ++c) {
-        std::vector<float>& into = planeOf(layers, featureChannels[c].plane);
-        const std::vector<float>& from = image.layers[c].values;
+    for (const SumPlane& plane : image.layers) {
+        const auto channel = std::find_if(std::begin(featureChannels), std::end(featureChannels),
+                                          [&plane](const FeatureChannel& c) { return plane.name == c.name; });
+        std::vector<float>& into = planeOf(layers, channel->plane);
         for (std::size_t i = 0; i < pixels; ++i) {
-            into[i * denoise::FeatureLayers::channels + static_cast<std::size_t>(featureChannels[c].offset)] = from[i];
+            into[i * denoise::FeatureLayers::channels + static_cast<std::size_t>(channel->offset)] = plane.values[i];
         }
     }
     return layers;

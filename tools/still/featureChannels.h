@@ -6,6 +6,9 @@
 // samples whose path took the first surface's gloss (their colour and how
 // many), the chance of that, and the smoke met on the first segment.
 // Every channel is a sum over the file's samples, as the picture is.
+// Files written before the gloss and smoke layers were drawn carry the
+// earlier set (albedo, normal, distance, surfaces, moment.R/G/B); they are
+// read as feature layers without the gloss planes.
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
@@ -22,10 +25,22 @@ const std::vector<std::string>& featureChannelNames();
 // The layers as planes named as above, sorted by name.
 std::vector<SumPlane> featureChannelsOf(const denoise::FeatureLayers& layers);
 
-// Whether image carries exactly the feature layers.
+// The earlier set's names, sorted likewise.
+const std::vector<std::string>& earlierFeatureChannelNames();
+
+// Whether names (sorted) are exactly the feature channels, of today or the earlier set.
+bool areFeatureChannels(const std::vector<std::string>& names);
+
+// Whether image carries exactly the feature layers, of today or the earlier set.
 bool hasFeatureChannels(const SumImage& image);
+// Whether it carries exactly the earlier set.
+bool hasEarlierFeatureChannels(const SumImage& image);
+
+// Drops from image every layer the earlier set lacks.
+void keepEarlierFeatureChannels(SumImage& image);
 
 // The layers of image, which hasFeatureChannels; the unused floats are zero.
+// Of the earlier set: gloss and mixture empty (every sample diffuse).
 denoise::FeatureLayers featureLayersOf(const SumImage& image);
 
 } // namespace still

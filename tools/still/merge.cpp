@@ -34,6 +34,9 @@ std::string layersOf(const SumHeader& header)
     if (header.layers == featureChannelNames()) {
         return "feature layers";
     }
+    if (header.layers == earlierFeatureChannelNames()) {
+        return "the earlier feature layers, without gloss";
+    }
     std::string text;
     for (const std::string& name : header.layers) {
         if (!text.empty()) {
@@ -51,6 +54,20 @@ void checkSameShape(std::span<const Part> parts)
         if (part.header.width != first.header.width || part.header.height != first.header.height) {
             throw StillError("cannot merge " + first.file.string() + " (" + sizeOf(first.header) + ") with " +
                              part.file.string() + " (" + sizeOf(part.header) + "): the sizes differ");
+        }
+        if (areFeatureChannels(part.header.layers) && areFeatureChannels(first.header.layers) &&
+            part.header.layers != first.header.layers) {
+            // Merged on the common channels, today's parts would lose their
+            // gloss layers without a word (and their denoising its split of
+            // the light); refused, saying what to do, and nothing is lost.
+            const bool firstEarlier = first.header.layers == earlierFeatureChannelNames();
+            const Part& earlier = firstEarlier ? first : part;
+            const Part& current = firstEarlier ? part : first;
+            throw StillError("cannot merge " + earlier.file.string() +
+                             " (written by an earlier rezuro-still, without the gloss layers) with " +
+                             current.file.string() +
+                             " (with them): merge the earlier files with each other and today's with each other, "
+                             "or render the earlier files' samples again with this rezuro-still to merge them all");
         }
         if (part.header.layers != first.header.layers) {
             throw StillError("cannot merge " + first.file.string() + " (" + layersOf(first.header) + ") with " +

@@ -55,6 +55,9 @@ private:
 
     double tileSeconds_ = 0.1;
     std::unique_ptr<denoise::FeatureLayerPass> features_;
+    // The run goes on from a file with the earlier feature layers: the sums
+    // it gives keep that file's channels and no others.
+    bool earlierLayers_ = false;
 };
 
 } // namespace still
