@@ -11,7 +11,14 @@
 #include "host/report.h"
 #include "window/window.h"
 
+// Set when the limit notice has been printed; never cleared by the program.
+// The host tests, which run the loop many times in one process, build this
+// file with REZURO_HOST_TESTS and clear it before each run.
+#ifdef REZURO_HOST_TESTS
 unsigned char limitNoticed = 0;
+#else
+static unsigned char limitNoticed = 0;
+#endif
 
 // Seconds since startTick; the unsigned difference stays right across the
 // tick counter's wrap after 49.7 days.

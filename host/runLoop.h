@@ -6,6 +6,3 @@
 // Returns the process exit code: 1 when the window could not be opened (the
 // run never started), else 0.
 int rezuroMain();
-
-// Set when the limit notice has been printed; never cleared by the program.
-extern unsigned char limitNoticed;

@@ -3,6 +3,55 @@
 // The implementation lives in platform/src and is built on SDL2, FreeType,
 // fontconfig and the system's OpenGL. Record layouts and constant values follow
 // the documented Win32 ABI, so sizes such as sizeof(DEVMODEA) == 156 hold here too.
+//
+// What is emulated, as Windows behaves:
+// - Window classes and windows: class atoms; a class with windows open stays
+//   registered; CreateWindowExA sends WM_CREATE, WM_SIZE and WM_MOVE before it
+//   returns; DestroyWindow sends WM_DESTROY; windows without WS_VISIBLE are
+//   never shown. DefWindowProcA turns Alt+F4 into SC_CLOSE and WM_CLOSE, and
+//   WM_CLOSE into DestroyWindow. AdjustWindowRect uses the classic frame sizes
+//   at 96 dpi.
+// - The thread's message queue: posted messages, then input, then WM_QUIT,
+//   which PostQuitMessage sets as a flag (it comes once, last); PeekMessageA
+//   with window and range filters; TranslateMessage makes WM_CHAR and
+//   WM_SYSCHAR on a US layout; DispatchMessageA calls the procedure. Keys
+//   arrive as WM_KEYDOWN / WM_SYSKEYDOWN with virtual-key codes and the
+//   documented lParam bits, a close request as WM_CLOSE, a new client size as
+//   WM_SIZE. Ctrl+C, SIGTERM and SIGHUP become WM_CLOSE to every window while
+//   a visible one exists.
+// - The screen saver and monitor power-down are held off while the foreground
+//   window's procedure swallows SC_SCREENSAVE / SC_MONITORPOWER.
+// - Display modes: ChangeDisplaySettingsA takes the modes the display offers
+//   (CDS_TEST, CDS_FULLSCREEN, null to go back); the switch happens when the
+//   fullscreen window that covers the screen appears. GetSystemMetrics gives
+//   the screen size; ShowCursor keeps the display counter. Without a display
+//   (SDL's offscreen driver) the screen is a virtual 1920 x 1080 desktop.
+// - EnumDisplayDevicesA: one adapter, named as the GL driver names its renderer.
+// - MessageBoxA: a dialog where one can appear; its text always on standard
+//   error too. It answers IDOK.
+// - Pixel formats from a fixed list of the usual window formats, the closest
+//   one chosen; a window's format is set once. WGL contexts are compatibility
+//   contexts of the highest version the driver has; wglGetProcAddress answers
+//   null without a current context and, on Mesa, for names the driver lacks.
+// - GDI on memory device contexts: 32-bit DIB sections (top-down or
+//   bottom-up), solid brushes, FillRect, fonts matched by fontconfig and drawn
+//   by FreeType at GDI's cell sizes (bold and italic synthesised, symbol
+//   charsets, Windows-1252 text), TextOutA with opaque cells, text and
+//   background colours.
+// - GetModuleHandleA(nullptr); GetTickCount in milliseconds, wrapping at 2^32.
+//   A write to a pipe whose reader has gone fails instead of ending the process.
+//
+// What is deliberately not, because rezuro does not need it:
+// - Other threads: windows, the queue and GL contexts belong to the one thread
+//   that uses them; only the termination signals reach in from outside.
+// - GetLastError: a call's result says whether it worked; why it did not goes
+//   to the layer's one error channel (platformErrors.h).
+// - DeleteObject and DeleteDC: GDI objects live until the process ends.
+// - Drawing on window device contexts (GL draws the windows), painting
+//   messages, invalidation, mouse input, menus, icons, child windows, moving or
+//   resizing windows by call, SendMessage and GetMessage, wide-character (W)
+//   functions, keyboard layouts other than US, refresh rates, more than one
+//   monitor, and CreateFontA's width, escapement, underline and strike-out.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-// GDI32 CreateFontA on fontconfig and FreeType.
+// Font matching for GDI: a CreateFontA request matched by fontconfig, opened
+// with FreeType and sized the way GDI sizes a character cell.
 #include "gdi_fonts.h"
 
 #include "failures.h"
-#include "gdi_objects.h"
 
 #include FT_SFNT_NAMES_H
 #include FT_SYNTHESIS_H
@@ -17,8 +17,6 @@
 
 namespace {
 
-// GDI's default font is about this tall; used for height 0 and for the stock font.
-constexpr int defaultCellHeight = 16;
 // Larger sizes make no sense on a bitmap of any size we draw; FreeType also
 // refuses sizes beyond 16 bits of pixels.
 constexpr double maxPixelsPerEm = 16384.0;
@@ -241,42 +239,4 @@ int loadGlyph(const FontFace& font, FT_UInt glyph)
             FT_GlyphSlot_Embolden(slot);
     }
     return static_cast<int>((slot->advance.x + 32) >> 6);
-}
-
-const FontFace* fontFaceOf(HFONT font)
-{
-    const GdiTag* tag = gdiTagOf(font);
-    if (tag == nullptr || tag->kind != GdiKind::font)
-        return nullptr;
-    return font->face;
-}
-
-HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD charSet, DWORD,
-                         DWORD, DWORD quality, DWORD, LPCSTR faceName)
-{
-    // Width, escapement, orientation, underline, strike-out and the precision
-    // and pitch hints are accepted and not used: text is drawn upright at the
-    // face's own aspect, without lines.
-    FontRequest request;
-    request.height = height;
-    request.weight = weight;
-    request.italic = italic != 0;
-    request.charset = charSet;
-    request.quality = quality;
-    if (faceName != nullptr)
-        request.faceName.assign(faceName, strnlen(faceName, 32)); // LF_FACESIZE
-
-    auto* font = new (std::nothrow) HFONT__{{gdiMagic, GdiKind::font}, nullptr, fallbackCellHeight(request)};
-    if (font == nullptr)
-        return nullptr;
-    // A font without a face still exists, as on Windows, where CreateFontA
-    // succeeds and matching happens later; it draws cell backgrounds only.
-    font->face = realizeFont(request).release();
-    return font;
-}
-
-HFONT stockSystemFont()
-{
-    static HFONT font = CreateFontA(defaultCellHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "");
-    return font;
 }

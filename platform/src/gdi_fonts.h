@@ -1,5 +1,6 @@
 // Fonts for the GDI layer: CreateFontA's logical font matched by fontconfig,
-// opened with FreeType and sized the way GDI sizes a character cell.
+// opened with FreeType and sized the way GDI sizes a character cell. Knows
+// nothing of GDI objects; the font object (gdi_objects.h) holds a FontFace.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,9 @@
 
 #include <memory>
 #include <string>
+
+// GDI's default font is about this tall; used for height 0 and for the stock font.
+inline constexpr int defaultCellHeight = 16;
 
 // What CreateFontA was asked for, in the terms that matter here.
 struct FontRequest {
@@ -54,6 +58,3 @@ int loadGlyph(const FontFace& font, FT_UInt glyph);
 
 // The FreeType library all faces share.
 FT_Library freetypeLibrary();
-
-// The font of a handle, for tools and tests that report what was picked.
-const FontFace* fontFaceOf(HFONT font);

@@ -1,9 +1,12 @@
-// GDI32: brushes, memory device contexts, DIB sections, object selection and
-// the text colours of a device context.
-#include "device_context.h"
+// GDI32: brushes, fonts, memory device contexts, DIB sections, object
+// selection and the text colours of a device context.
 #include "gdi_objects.h"
 
+#include "device_context.h"
+#include "gdi_fonts.h"
+
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -141,4 +144,42 @@ BOOL WINAPI GdiFlush()
 {
     // Every call draws at once; there is no queue to empty.
     return TRUE;
+}
+
+const FontFace* fontFaceOf(HFONT font)
+{
+    const GdiTag* tag = gdiTagOf(font);
+    if (tag == nullptr || tag->kind != GdiKind::font)
+        return nullptr;
+    return font->face;
+}
+
+HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD charSet, DWORD,
+                         DWORD, DWORD quality, DWORD, LPCSTR faceName)
+{
+    // Width, escapement, orientation, underline, strike-out and the precision
+    // and pitch hints are accepted and not used: text is drawn upright at the
+    // face's own aspect, without lines.
+    FontRequest request;
+    request.height = height;
+    request.weight = weight;
+    request.italic = italic != 0;
+    request.charset = charSet;
+    request.quality = quality;
+    if (faceName != nullptr)
+        request.faceName.assign(faceName, strnlen(faceName, 32)); // LF_FACESIZE
+
+    auto* font = new (std::nothrow) HFONT__{{gdiMagic, GdiKind::font}, nullptr, fallbackCellHeight(request)};
+    if (font == nullptr)
+        return nullptr;
+    // A font without a face still exists, as on Windows, where CreateFontA
+    // succeeds and matching happens later; it draws cell backgrounds only.
+    font->face = realizeFont(request).release();
+    return font;
+}
+
+HFONT stockSystemFont()
+{
+    static HFONT font = CreateFontA(defaultCellHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "");
+    return font;
 }

@@ -64,6 +64,9 @@ inline std::uint8_t* pixelAt(const HBITMAP__& bitmap, int x, int y)
                             static_cast<std::size_t>(x)) * 4;
 }
 
+// The font of a handle, for tools and tests that report what was picked.
+const FontFace* fontFaceOf(HFONT font);
+
 // Paints the rectangle [left, right) x [top, bottom), already ordered, clipped to
 // the bitmap, with a COLORREF.
 void fillPixels(HBITMAP__& bitmap, int left, int top, int right, int bottom, COLORREF color);

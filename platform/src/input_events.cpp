@@ -4,7 +4,6 @@
 #include "input_events.h"
 
 #include "key_translation.h"
-#include "message_queue.h"
 #include "termination_signals.h"
 #include "window_registry.h"
 
@@ -20,7 +19,7 @@ HWND targetOf(Uint32 windowId)
     return focusWindow();
 }
 
-void translateKey(const SDL_KeyboardEvent& key)
+void translateKey(const SDL_KeyboardEvent& key, std::vector<InputMessage>& out)
 {
     const WPARAM virtualKey = virtualKeyFor(key.keysym.sym);
     if (virtualKey == 0)
@@ -44,24 +43,24 @@ void translateKey(const SDL_KeyboardEvent& key)
         lParam |= LPARAM{1} << 31;
 
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    postMessage(targetOf(key.windowID), message, virtualKey, lParam, modifiers);
+    out.push_back({targetOf(key.windowID), message, virtualKey, lParam, modifiers});
 }
 
-void translateWindowEvent(const SDL_WindowEvent& event)
+void translateWindowEvent(const SDL_WindowEvent& event, std::vector<InputMessage>& out)
 {
     HWND window = windowFromSdlId(event.windowID);
     if (window == nullptr)
         return;
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        postMessage(window, WM_CLOSE, 0, 0);
+        out.push_back({window, WM_CLOSE, 0, 0, 0});
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         // SDL also reports the sizes we set ourselves; pass on real changes only.
         if (event.data1 != window->clientWidth || event.data2 != window->clientHeight) {
             window->clientWidth = event.data1;
             window->clientHeight = event.data2;
-            postMessage(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(event.data1, event.data2));
+            out.push_back({window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(event.data1, event.data2), 0});
         }
         break;
     default:
@@ -71,17 +70,18 @@ void translateWindowEvent(const SDL_WindowEvent& event)
 
 } // namespace
 
-void translateInputEvents()
+std::vector<InputMessage> takeInputMessages()
 {
+    std::vector<InputMessage> out;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            translateKey(event.key);
+            translateKey(event.key, out);
             break;
         case SDL_WINDOWEVENT:
-            translateWindowEvent(event.window);
+            translateWindowEvent(event.window, out);
             break;
         default:
             break;
@@ -89,7 +89,8 @@ void translateInputEvents()
     }
     if (takeTerminationRequest())
         for (HWND window : liveWindows())
-            postMessage(window, WM_CLOSE, 0, 0);
+            out.push_back({window, WM_CLOSE, 0, 0, 0});
+    return out;
 }
 
 } // namespace platform

@@ -1,9 +1,8 @@
 // KERNEL32: the module handle and the millisecond tick counter.
+#include "kernel32_clock.h"
+
 #include <windows.h>
 
-#include <platformTesting.h>
-
-#include <chrono>
 #include <csignal>
 
 struct HINSTANCE__ {
@@ -12,8 +11,6 @@ struct HINSTANCE__ {
 
 namespace {
 HINSTANCE__ processModule{};
-// Added to the clock's reading; tests move it to bring the wrap near.
-DWORD tickOffset = 0;
 
 // On Windows a write to a pipe whose reader has gone fails with an error; on
 // Linux it would end the process with SIGPIPE, before it could give the
@@ -22,12 +19,6 @@ DWORD tickOffset = 0;
     std::signal(SIGPIPE, SIG_IGN);
     return true;
 }();
-
-DWORD clockMilliseconds()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
 } // namespace
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)
@@ -40,9 +31,5 @@ DWORD WINAPI GetTickCount()
 {
     // Milliseconds since boot, cut to 32 bits as on Windows, so it wraps after
     // about 49.7 days (unsigned arithmetic wraps the same way).
-    return clockMilliseconds() + tickOffset;
+    return static_cast<DWORD>(platform::clockMilliseconds());
 }
-
-void platformSetTickCount(DWORD value) { tickOffset = value - clockMilliseconds(); }
-
-void platformResetTickCount() { tickOffset = 0; }

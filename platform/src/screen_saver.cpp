@@ -13,37 +13,42 @@
 namespace platform {
 namespace {
 
-bool reachedDefault = false;
-bool asking = false;
-bool asked = false;
-Uint32 lastAsked = 0;
-unsigned askedGeneration = 0;
 constexpr Uint32 askInterval = 1000; // milliseconds
+
+struct ScreenSaverState {
+    bool reachedDefault = false; // DefWindowProcA got the command just sent
+    bool asking = false;         // the foreground window is being asked now
+    bool asked = false;
+    Uint32 lastAsked = 0;
+    unsigned askedGeneration = 0; // the window list as of the last question
+};
+
+ScreenSaverState saver;
 
 } // namespace
 
-void screenSaveCommandReachedDefault() { reachedDefault = true; }
+void screenSaveCommandReachedDefault() { saver.reachedDefault = true; }
 
 void refreshScreenSaver()
 {
-    if (!videoReady() || asking)
+    if (!videoReady() || saver.asking)
         return;
     const Uint32 now = SDL_GetTicks();
-    if (asked && askedGeneration == windowGeneration() && now - lastAsked < askInterval)
+    if (saver.asked && saver.askedGeneration == windowGeneration() && now - saver.lastAsked < askInterval)
         return;
-    asking = true;
-    asked = true;
-    askedGeneration = windowGeneration();
-    lastAsked = now;
+    saver.asking = true;
+    saver.asked = true;
+    saver.askedGeneration = windowGeneration();
+    saver.lastAsked = now;
 
     bool holdOff = false;
     if (HWND window = foregroundWindow()) {
         // lParam 2 is "power off" for SC_MONITORPOWER.
         constexpr std::array<std::pair<WPARAM, LPARAM>, 2> commands{{{SC_SCREENSAVE, 0}, {SC_MONITORPOWER, 2}}};
         for (const auto& [command, argument] : commands) {
-            reachedDefault = false;
+            saver.reachedDefault = false;
             sendMessage(window, WM_SYSCOMMAND, command, argument);
-            if (!reachedDefault && isWindow(window))
+            if (!saver.reachedDefault && isWindow(window))
                 holdOff = true;
         }
     }
@@ -51,7 +56,7 @@ void refreshScreenSaver()
         SDL_DisableScreenSaver();
     else
         SDL_EnableScreenSaver();
-    asking = false;
+    saver.asking = false;
 }
 
 } // namespace platform

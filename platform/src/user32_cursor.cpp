@@ -7,13 +7,19 @@
 #include <SDL.h>
 
 namespace {
-int displayCount = 0;
-}
+
+struct Pointer {
+    int displayCount = 0; // shown while zero or more
+};
+
+Pointer pointer;
+
+} // namespace
 
 int WINAPI ShowCursor(BOOL show)
 {
-    displayCount += show ? 1 : -1;
+    pointer.displayCount += show ? 1 : -1;
     if (platform::ensureVideo())
-        SDL_ShowCursor(displayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    return displayCount;
+        SDL_ShowCursor(pointer.displayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return pointer.displayCount;
 }

@@ -22,13 +22,18 @@ constexpr Mode virtualDesktop{1920, 1080, 32};
 constexpr Mode virtualModes[] = {{1920, 1080, 32}, {1680, 1050, 32}, {1600, 900, 32}, {1280, 1024, 32},
                                  {1280, 720, 32},  {1024, 768, 32},  {800, 600, 32},  {640, 480, 32}};
 
-// The windows whose changed mode restoreDisplayAtOnce gives back. That may run
-// on another thread while this one draws, so the list has a lock of its own.
-std::mutex modeHoldersLock;
-std::vector<SDL_Window*> modeHolders;
+struct DisplayState {
+    // The windows whose changed mode restoreDisplayAtOnce gives back. That may
+    // run on another thread while this one draws, so the list has a lock of
+    // its own.
+    std::mutex modeHoldersLock;
+    std::vector<SDL_Window*> modeHolders;
+    // The mode set with CDS_FULLSCREEN, while it holds.
+    bool modeActive = false;
+    platform::ScreenSize activeMode{0, 0};
+};
 
-bool modeActive = false;
-platform::ScreenSize activeMode{0, 0};
+DisplayState display;
 
 // An X screen of depth 24 keeps each pixel in 32 bits, so count bytes, not
 // colour bits.
@@ -82,17 +87,17 @@ ScreenSize screenSize()
 {
     if (!ensureVideo())
         return {0, 0};
-    return modeActive ? activeMode : desktopSize();
+    return display.modeActive ? display.activeMode : desktopSize();
 }
 
-bool fullscreenModeActive() { return modeActive; }
+bool fullscreenModeActive() { return display.modeActive; }
 
 void holdsDisplayMode(SDL_Window* window, bool holds)
 {
-    const std::lock_guard hold(modeHoldersLock);
-    std::erase(modeHolders, window);
+    const std::lock_guard hold(display.modeHoldersLock);
+    std::erase(display.modeHolders, window);
     if (holds)
-        modeHolders.push_back(window);
+        display.modeHolders.push_back(window);
 }
 
 void restoreDisplayAtOnce()
@@ -100,10 +105,10 @@ void restoreDisplayAtOnce()
     // The caller ends the process next, while the program's thread may be in
     // the middle of drawing: only SDL's own calls are made here, and none of
     // the layer's window records are touched.
-    const std::lock_guard hold(modeHoldersLock);
-    for (SDL_Window* window : modeHolders)
+    const std::lock_guard hold(display.modeHoldersLock);
+    for (SDL_Window* window : display.modeHolders)
         SDL_SetWindowFullscreen(window, 0);
-    modeHolders.clear();
+    display.modeHolders.clear();
     if (videoReady())
         SDL_ShowCursor(SDL_ENABLE);
 }
@@ -114,7 +119,7 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 {
     if (mode == nullptr) {
         // Back to the desktop's own mode.
-        modeActive = false;
+        display.modeActive = false;
         leaveFullscreen();
         return DISP_CHANGE_SUCCESSFUL;
     }
@@ -136,8 +141,8 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 
     // The switch itself happens when the fullscreen window appears: SDL
     // changes modes per window, Windows per display.
-    modeActive = true;
-    activeMode = {width, height};
+    display.modeActive = true;
+    display.activeMode = {width, height};
     return DISP_CHANGE_SUCCESSFUL;
 }
 

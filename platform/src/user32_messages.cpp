@@ -17,12 +17,16 @@ struct QueuedMessage {
     Uint16 keyModifiers;
 };
 
-std::deque<QueuedMessage> queue;
-bool quitPosted = false;
-int quitCode = 0;
-// The keyboard modifiers as of the last key message retrieved: Windows keeps
-// the key state in step with the messages a thread has read.
-Uint16 keyState = 0;
+struct MessageQueue {
+    std::deque<QueuedMessage> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    // The keyboard modifiers as of the last key message retrieved: Windows
+    // keeps the key state in step with the messages a thread has read.
+    Uint16 keyState = 0;
+};
+
+MessageQueue messages;
 
 // Asked for messages "of no window" only (the documented handle -1).
 const HWND threadMessagesOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
@@ -52,12 +56,13 @@ bool isKeyMessage(UINT message)
 
 bool takeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
+    auto& queue = messages.queue;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (!matches(it->msg, window, filterMin, filterMax))
             continue;
         *out = it->msg;
         if (isKeyMessage(it->msg.message))
-            keyState = it->keyModifiers;
+            messages.keyState = it->keyModifiers;
         if (remove)
             queue.erase(it);
         return true;
@@ -65,18 +70,18 @@ bool takeQueued(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remo
     return false;
 }
 
+void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Uint16 keyModifiers)
+{
+    messages.queue.push_back({makeMessage(window, message, wParam, lParam), keyModifiers});
+}
+
 } // namespace
 
 namespace platform {
 
-void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Uint16 keyModifiers)
-{
-    queue.push_back({makeMessage(window, message, wParam, lParam), keyModifiers});
-}
-
 void dropMessagesFor(HWND window)
 {
-    std::erase_if(queue, [window](const QueuedMessage& q) { return q.msg.hwnd == window; });
+    std::erase_if(messages.queue, [window](const QueuedMessage& q) { return q.msg.hwnd == window; });
 }
 
 } // namespace platform
@@ -85,8 +90,8 @@ void WINAPI PostQuitMessage(int exitCode)
 {
     // Not a queued message but a flag: WM_QUIT comes out once, after every
     // other queued message, however often it was asked for.
-    quitPosted = true;
-    quitCode = exitCode;
+    messages.quitPosted = true;
+    messages.quitCode = exitCode;
     platform::noteQuitPosted();
 }
 
@@ -94,7 +99,7 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 {
     if (window != nullptr && !platform::isWindow(window))
         return FALSE;
-    platform::postMessage(window, message, wParam, lParam);
+    post(window, message, wParam, lParam, 0);
     return TRUE;
 }
 
@@ -111,16 +116,17 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
     if (takeQueued(msg, window, filterMin, filterMax, remove))
         return TRUE;
     if (platform::videoReady()) {
-        platform::translateInputEvents();
+        for (const platform::InputMessage& input : platform::takeInputMessages())
+            post(input.window, input.message, input.wParam, input.lParam, input.keyModifiers);
         if (takeQueued(msg, window, filterMin, filterMax, remove))
             return TRUE;
     }
     // A filter for one window never sees WM_QUIT, as on Windows; a message
     // range filter does not hold it back.
-    if (quitPosted && (window == nullptr || window == threadMessagesOnly)) {
-        *msg = makeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0);
+    if (messages.quitPosted && (window == nullptr || window == threadMessagesOnly)) {
+        *msg = makeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(messages.quitCode), 0);
         if (remove)
-            quitPosted = false;
+            messages.quitPosted = false;
         return TRUE;
     }
     return FALSE;
@@ -131,11 +137,12 @@ BOOL WINAPI TranslateMessage(const MSG* msg)
     if (msg == nullptr || !isKeyMessage(msg->message))
         return FALSE;
     if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
-        const char c = platform::characterFor(msg->wParam, keyState);
+        const char c = platform::characterFor(msg->wParam, messages.keyState);
         if (c != 0) {
             // The character is the next message the thread reads.
             const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-            queue.push_front({makeMessage(msg->hwnd, charMessage, static_cast<unsigned char>(c), msg->lParam), keyState});
+            messages.queue.push_front(
+                {makeMessage(msg->hwnd, charMessage, static_cast<unsigned char>(c), msg->lParam), messages.keyState});
         }
     }
     return TRUE;

@@ -1,20 +1,22 @@
 // USER32 windows: classes, creation and destruction, the default window
-// procedure, window device contexts and frame sizes.
+// procedure, window device contexts and frame sizes. The top of the window
+// part: it tells the WGL, message, display and screen-saver parts when a
+// window comes or goes; none of them calls back into it.
 #include "device_context.h"
-#include "failures.h"
 #include "display_modes.h"
 #include "gl_contexts.h"
 #include "message_queue.h"
 #include "pixel_formats.h"
 #include "screen_saver.h"
 #include "sdl_video.h"
+#include "sdl_windows.h"
 #include "termination_signals.h"
+#include "window_frames.h"
 #include "window_registry.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <strings.h>
 
@@ -26,12 +28,13 @@ struct WindowClass {
     WNDPROC procedure;
 };
 
-std::vector<WindowClass> classes;
-ATOM nextAtom = 0xC000; // registered class atoms live in 0xC000..0xFFFF on Windows
-std::vector<std::unique_ptr<HWND__>> windows;
-std::vector<HWND> windowHandles;
-std::vector<std::unique_ptr<HDC__>> screenDCs;
-unsigned generation = 0;
+struct User32Windows {
+    std::vector<WindowClass> classes;
+    ATOM nextAtom = 0xC000; // registered class atoms live in 0xC000..0xFFFF on Windows
+    std::vector<std::unique_ptr<HDC__>> screenDCs;
+};
+
+User32Windows user32;
 
 // An atom given as a class name (MAKEINTATOM) is a small integer in a pointer.
 bool isAtomName(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
@@ -40,7 +43,7 @@ WindowClass* findClass(LPCSTR name)
 {
     if (name == nullptr)
         return nullptr;
-    for (WindowClass& c : classes) {
+    for (WindowClass& c : user32.classes) {
         if (isAtomName(name) ? c.atom == static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name))
                              : strcasecmp(c.name.c_str(), name) == 0)
             return &c;
@@ -48,149 +51,23 @@ WindowClass* findClass(LPCSTR name)
     return nullptr;
 }
 
-bool hasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
-
-// Frame sizes of the classic Windows look at 96 dpi.
-int frameThickness(DWORD style)
-{
-    if (style & WS_THICKFRAME)
-        return 8;
-    if (style & (WS_BORDER | WS_DLGFRAME))
-        return 3;
-    return 0;
-}
-
-bool framed(DWORD style) { return frameThickness(style) > 0 || hasCaption(style); }
-
 bool anyVisibleWindow()
 {
-    return std::any_of(windows.begin(), windows.end(), [](const auto& w) { return (w->style & WS_VISIBLE) != 0; });
-}
-
-Uint32 sdlFlags(const HWND__& window)
-{
-    Uint32 flags = SDL_WINDOW_OPENGL;
-    flags |= (window.style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    if (!framed(window.style))
-        flags |= SDL_WINDOW_BORDERLESS;
-    else if (window.style & WS_THICKFRAME)
-        flags |= SDL_WINDOW_RESIZABLE;
-    // SDL's offscreen driver has no modes of its own; the window simply
-    // takes the size of the virtual screen there.
-    if (window.fullscreen && !platform::offscreenVideo())
-        flags |= SDL_WINDOW_FULLSCREEN;
-    return flags;
-}
-
-// Makes the SDL window for the record's client area, with a GL surface of the format.
-bool makeSdlWindow(HWND__& window, int format)
-{
-    RECT frame{0, 0, 0, 0};
-    AdjustWindowRect(&frame, window.style, FALSE);
-    platform::applyPixelFormat(format);
-    window.sdlWindow = SDL_CreateWindow(window.title.c_str(), window.outer.left - frame.left,
-                                        window.outer.top - frame.top, std::max(window.clientWidth, 1),
-                                        std::max(window.clientHeight, 1), sdlFlags(window));
-    if (window.sdlWindow == nullptr) {
-        platform::reportFailure(PlatformFailure::window, std::string("cannot create a window: ") + SDL_GetError());
-        return false;
-    }
-    if (window.fullscreen && !platform::offscreenVideo()) {
-        SDL_DisplayMode mode{};
-        mode.w = window.clientWidth;
-        mode.h = window.clientHeight;
-        SDL_DisplayMode closest{};
-        if (SDL_GetClosestDisplayMode(0, &mode, &closest) != nullptr)
-            SDL_SetWindowDisplayMode(window.sdlWindow, &closest);
-        platform::holdsDisplayMode(window.sdlWindow, true);
-    }
-    window.surfaceFormat = format;
-    return true;
-}
-
-void destroySdlWindow(HWND__& window)
-{
-    if (window.sdlWindow == nullptr)
-        return;
-    platform::holdsDisplayMode(window.sdlWindow, false);
-    SDL_DestroyWindow(window.sdlWindow);
-    window.sdlWindow = nullptr;
-}
-
-void forget(HWND window)
-{
-    windowHandles.erase(std::remove(windowHandles.begin(), windowHandles.end(), window), windowHandles.end());
-    windows.erase(std::remove_if(windows.begin(), windows.end(), [window](const auto& w) { return w.get() == window; }),
-                  windows.end());
-    ++generation;
+    const auto& windows = platform::liveWindows();
+    return std::any_of(windows.begin(), windows.end(), [](HWND w) { return (w->style & WS_VISIBLE) != 0; });
 }
 
 } // namespace
-
-namespace platform {
-
-bool isWindow(HWND window)
-{
-    return window != nullptr && std::find(windowHandles.begin(), windowHandles.end(), window) != windowHandles.end();
-}
-
-HWND windowFromSdlId(Uint32 id)
-{
-    for (HWND w : windowHandles)
-        if (w->sdlWindow != nullptr && SDL_GetWindowID(w->sdlWindow) == id)
-            return w;
-    return nullptr;
-}
-
-const std::vector<HWND>& liveWindows() { return windowHandles; }
-
-HWND foregroundWindow()
-{
-    for (auto it = windowHandles.rbegin(); it != windowHandles.rend(); ++it)
-        if ((*it)->style & WS_VISIBLE)
-            return *it;
-    return nullptr;
-}
-
-HWND focusWindow()
-{
-    if (SDL_Window* focus = SDL_GetKeyboardFocus())
-        if (HWND w = windowFromSdlId(SDL_GetWindowID(focus)))
-            return w;
-    return foregroundWindow();
-}
-
-LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (!isWindow(window) || window->procedure == nullptr)
-        return 0;
-    return window->procedure(window, message, wParam, lParam);
-}
-
-bool remakeSurface(HWND window, int format)
-{
-    if (!isWindow(window))
-        return false;
-    if (window->surfaceFormat == format)
-        return true;
-    windowClosing(window);
-    destroySdlWindow(*window);
-    return makeSdlWindow(*window, format);
-}
-
-unsigned windowGeneration() { return generation; }
-
-} // namespace platform
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc)
 {
     if (wc == nullptr || wc->lpfnWndProc == nullptr || wc->lpszClassName == nullptr ||
         isAtomName(wc->lpszClassName) || wc->lpszClassName[0] == '\0')
         return 0;
-    if (findClass(wc->lpszClassName) != nullptr || nextAtom == 0)
+    if (findClass(wc->lpszClassName) != nullptr || user32.nextAtom == 0)
         return 0;
-    classes.push_back({wc->lpszClassName, nextAtom, wc->lpfnWndProc});
-    return nextAtom++;
+    user32.classes.push_back({wc->lpszClassName, user32.nextAtom, wc->lpfnWndProc});
+    return user32.nextAtom++;
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE)
@@ -200,9 +77,10 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE)
         return FALSE;
     const std::string name = c->name;
     // As on Windows, a class with windows still open stays registered.
-    if (std::any_of(windows.begin(), windows.end(), [&name](const auto& w) { return w->className == name; }))
+    const auto& windows = platform::liveWindows();
+    if (std::any_of(windows.begin(), windows.end(), [&name](HWND w) { return w->className == name; }))
         return FALSE;
-    classes.erase(classes.begin() + (c - classes.data()));
+    user32.classes.erase(user32.classes.begin() + (c - user32.classes.data()));
     return TRUE;
 }
 
@@ -215,7 +93,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return nullptr;
 
     auto record = std::make_unique<HWND__>();
-    HWND window = record.get();
+    HWND__* window = record.get();
     window->procedure = c->procedure;
     window->className = c->name;
     window->title = windowName != nullptr ? windowName : "";
@@ -224,22 +102,19 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     window->outer = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
     window->dc.window = window;
 
-    RECT frame{0, 0, 0, 0};
-    AdjustWindowRect(&frame, style, menu != nullptr);
+    const RECT frame = platform::frameOf(style, menu != nullptr);
     window->clientWidth = std::max(0, width - (frame.right - frame.left));
     window->clientHeight = std::max(0, height - (frame.bottom - frame.top));
 
     // A borderless popup that covers the whole screen while a mode set with
     // CDS_FULLSCREEN holds is the fullscreen window that mode is for.
     const platform::ScreenSize screen = platform::screenSize();
-    window->fullscreen = platform::fullscreenModeActive() && !framed(style) && x == 0 && y == 0 &&
+    window->fullscreen = platform::fullscreenModeActive() && !platform::framed(style) && x == 0 && y == 0 &&
                          width == screen.width && height == screen.height;
 
-    if (!makeSdlWindow(*window, platform::defaultPixelFormat))
+    if (!platform::makeSdlWindow(*window, platform::defaultPixelFormat))
         return nullptr;
-    windows.push_back(std::move(record));
-    windowHandles.push_back(window);
-    ++generation;
+    platform::addWindow(std::move(record));
     if (style & WS_VISIBLE)
         platform::catchTerminationSignals(true);
 
@@ -267,8 +142,8 @@ BOOL WINAPI DestroyWindow(HWND window)
         return TRUE;
     platform::windowClosing(window);
     platform::dropMessagesFor(window);
-    destroySdlWindow(*window);
-    forget(window);
+    platform::destroySdlWindow(*window);
+    platform::forgetWindow(window);
     if (!anyVisibleWindow())
         platform::catchTerminationSignals(false);
     platform::refreshScreenSaver();
@@ -308,21 +183,19 @@ BOOL WINAPI AdjustWindowRect(RECT* rect, DWORD style, BOOL menu)
 {
     if (rect == nullptr)
         return FALSE;
-    const int thickness = frameThickness(style);
-    const int caption = hasCaption(style) ? 23 : 0;
-    const int menuBar = menu ? 20 : 0;
-    rect->left -= thickness;
-    rect->right += thickness;
-    rect->top -= thickness + caption + menuBar;
-    rect->bottom += thickness;
+    const RECT frame = platform::frameOf(style, menu != FALSE);
+    rect->left += frame.left;
+    rect->top += frame.top;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
     return TRUE;
 }
 
 HDC WINAPI GetDC(HWND window)
 {
     if (window == nullptr) {
-        screenDCs.push_back(std::make_unique<HDC__>());
-        return screenDCs.back().get();
+        user32.screenDCs.push_back(std::make_unique<HDC__>());
+        return user32.screenDCs.back().get();
     }
     return platform::isWindow(window) ? &window->dc : nullptr;
 }
@@ -331,6 +204,7 @@ int WINAPI ReleaseDC(HWND window, HDC dc)
 {
     if (dc == nullptr)
         return 0;
+    auto& screenDCs = user32.screenDCs;
     auto screen = std::find_if(screenDCs.begin(), screenDCs.end(), [dc](const auto& d) { return d.get() == dc; });
     if (screen != screenDCs.end()) {
         screenDCs.erase(screen);

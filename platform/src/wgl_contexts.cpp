@@ -3,6 +3,7 @@
 #include "failures.h"
 #include "gl_contexts.h"
 #include "pixel_formats.h"
+#include "sdl_windows.h"
 #include "wgl_state.h"
 #include "window_registry.h"
 
@@ -15,13 +16,25 @@
 
 namespace {
 
-std::vector<std::unique_ptr<HGLRC__>> contexts;
-HGLRC current = nullptr;
-HDC currentDC = nullptr;
+struct GlContexts {
+    std::vector<std::unique_ptr<HGLRC__>> contexts;
+    HGLRC current = nullptr;
+    HDC currentDC = nullptr;
+};
+
+GlContexts wgl;
 
 bool isContext(HGLRC context)
 {
-    return std::any_of(contexts.begin(), contexts.end(), [context](const auto& c) { return c.get() == context; });
+    return std::any_of(wgl.contexts.begin(), wgl.contexts.end(),
+                       [context](const auto& c) { return c.get() == context; });
+}
+
+void noneCurrent()
+{
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    wgl.current = nullptr;
+    wgl.currentDC = nullptr;
 }
 
 // The window behind a window device context, or null for screen, memory and
@@ -37,7 +50,7 @@ HWND windowOf(HDC dc)
 
 namespace platform {
 
-HGLRC currentContext() { return current; }
+HGLRC currentContext() { return wgl.current; }
 
 CurrentContextGuard::CurrentContextGuard()
     : window_(SDL_GL_GetCurrentWindow())
@@ -61,11 +74,8 @@ void requestLegacyContext()
 
 void windowClosing(HWND window)
 {
-    if (currentDC != nullptr && currentDC->window == window) {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        current = nullptr;
-        currentDC = nullptr;
-    }
+    if (wgl.currentDC != nullptr && wgl.currentDC->window == window)
+        noneCurrent();
 }
 
 } // namespace platform
@@ -85,6 +95,9 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     // A window's pixel format is set once for its lifetime.
     if (window->pixelFormat != 0)
         return window->pixelFormat == format ? TRUE : FALSE;
+    // A context current on the old surface is current no more.
+    if (window->surfaceFormat != format)
+        platform::windowClosing(window);
     if (!platform::remakeSurface(window, format))
         return FALSE;
     window->pixelFormat = format;
@@ -104,18 +117,16 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         platform::reportFailure(PlatformFailure::glContext, std::string("cannot create a GL context: ") + SDL_GetError());
         return nullptr;
     }
-    contexts.push_back(std::make_unique<HGLRC__>());
-    contexts.back()->context = context;
-    return contexts.back().get();
+    wgl.contexts.push_back(std::make_unique<HGLRC__>());
+    wgl.contexts.back()->context = context;
+    return wgl.contexts.back().get();
 }
 
 BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
 {
     if (context == nullptr) {
         // Releases the current context; the device context does not matter.
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        current = nullptr;
-        currentDC = nullptr;
+        noneCurrent();
         return TRUE;
     }
     HWND window = windowOf(dc);
@@ -126,8 +137,8 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
                                 std::string("cannot make the GL context current: ") + SDL_GetError());
         return FALSE;
     }
-    current = context;
-    currentDC = dc;
+    wgl.current = context;
+    wgl.currentDC = dc;
     return TRUE;
 }
 
@@ -135,13 +146,10 @@ BOOL WINAPI wglDeleteContext(HGLRC context)
 {
     if (!isContext(context))
         return FALSE;
-    if (context == current) {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        current = nullptr;
-        currentDC = nullptr;
-    }
+    if (context == wgl.current)
+        noneCurrent();
     SDL_GL_DeleteContext(context->context);
-    std::erase_if(contexts, [context](const auto& c) { return c.get() == context; });
+    std::erase_if(wgl.contexts, [context](const auto& c) { return c.get() == context; });
     return TRUE;
 }
 

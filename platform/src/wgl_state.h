@@ -13,6 +13,10 @@ namespace platform {
 
 HGLRC currentContext();
 
+// The driver's address for a GL function, or null without a current context
+// or when the driver does not know the name (wglGetProcAddress's answer).
+PROC driverProcAddress(LPCSTR name);
+
 // Remembers what is current and makes it current again when the scope ends;
 // used where the layer needs a context of its own for a moment.
 class CurrentContextGuard {

@@ -1,11 +1,13 @@
-// Window classes and windows: the records behind HWND and what the message,
-// display and WGL parts need to know about them.
+// The records behind HWND and the list of live windows: what the window,
+// message, input, display and WGL parts look up. Depends on no other part of
+// the layer.
 #pragma once
 
 #include "device_context.h"
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ struct HWND__ {
 
 namespace platform {
 
+// Takes a new window's record into the list and returns its handle.
+HWND addWindow(std::unique_ptr<HWND__> record);
+// Drops a window from the list; its record is freed.
+void forgetWindow(HWND window);
+
 bool isWindow(HWND window);
 HWND windowFromSdlId(Uint32 id);
 // Live windows, oldest first.
@@ -38,9 +45,6 @@ HWND focusWindow();
 HWND foregroundWindow();
 // Calls the window's procedure at once, as SendMessage does.
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Gives the window a new GL surface of this format (SDL fixes a window's
-// format when the window is made).
-bool remakeSurface(HWND window, int format);
 // Bumped whenever a window appears or goes away.
 unsigned windowGeneration();
 

@@ -11,6 +11,9 @@
 #include <functional>
 #include <random>
 
+#include "gpu/glFunctionLookup.h"
+#include "offscreen/glFailures.h"
+#include "platformTesting.h"
 #include "tests/support/testGLContext.h"
 #include "tools/denoise/denoiser.h"
 
@@ -339,6 +342,24 @@ TEST_F(Denoiser, RejectsLayersOfAnotherSize)
     Picture p = summed([](int, int) { return 1.0f; }, [](int, int, int) { return 1.0f; });
     p.layers.normal.pop_back();
     EXPECT_THROW(run(p), denoise::DenoiseError);
+}
+
+// A driver that answers a name it lacks with a junk address (as some Windows
+// drivers do) gets an error naming the function, not a call through it.
+TEST_F(Denoiser, AJunkAddressFromTheDriverIsAnErrorNotACall)
+{
+    offscreen::failOnMissingGlFunctions();
+    Picture p = summed([](int, int) { return 1.0f; }, [](int, int, int) { return 1.0f; });
+    platformAnswerJunkFor("glUniform1f", 1);
+    try {
+        run(p);
+        ADD_FAILURE() << "denoised through a junk address";
+    } catch (const offscreen::GlFailure& error) {
+        EXPECT_STREQ(error.what(), "the OpenGL driver does not offer glUniform1f");
+    }
+    platformClearHiddenProcAddresses();
+    setMissingGlFunctionHandler(nullptr);
+    EXPECT_EQ(run(p).size(), p.colour.size()) << "the denoiser works again";
 }
 
 } // namespace

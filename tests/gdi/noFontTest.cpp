@@ -1,6 +1,7 @@
 // Text drawing on a system where fontconfig knows no fonts at all.
 #include "canvas.h"
 #include "gdi_fonts.h"
+#include "gdi_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // faces the font mapper substitutes.
 #include "canvas.h"
 #include "gdi_fonts.h"
+#include "gdi_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -86,4 +86,25 @@ TEST_F(MissingEntryPoint, NothingIsReportedWhenAllNamesArePresent)
     EXPECT_FALSE(quitWasPosted());
 }
 
+// Some Windows drivers answer a name they lack with 1, 2, 3 or -1: the lookup
+// takes each for a missing function, hands the name to the process's handler
+// and gives back nothing to call.
+TEST_F(MissingEntryPoint, JunkAddressesCountAsMissing)
+{
+    static std::string handled;
+    setMissingGlFunctionHandler([](const char* name) { handled += std::string(name) + ";"; });
+    for (const std::intptr_t junk : {std::intptr_t{1}, std::intptr_t{2}, std::intptr_t{3}, std::intptr_t{-1}}) {
+        SCOPED_TRACE(junk);
+        handled.clear();
+        platformAnswerJunkFor("glUniform1i", junk);
+        EXPECT_EQ(lookUpGlFunction("glUniform1i"), nullptr);
+        EXPECT_EQ(handled, "glUniform1i;");
+        platformClearHiddenProcAddresses();
+        handled.clear();
+        EXPECT_NE(lookUpGlFunction("glUniform1i"), nullptr);
+        EXPECT_EQ(handled, "");
+    }
+    setMissingGlFunctionHandler(nullptr);
+}
+
 } // namespace

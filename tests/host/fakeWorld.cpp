@@ -10,6 +10,9 @@
 #include "stdoutCapture.h"
 #include "window/window.h"
 
+// The run loop's limit flag (exposed in the tests' build of the loop).
+extern unsigned char limitNoticed;
+
 namespace fake {
 
 World& world()

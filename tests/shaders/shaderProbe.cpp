@@ -10,6 +10,7 @@
 
 #include "gpu/glFunctionLookup.h"
 #include "offscreen/glLogs.h"
+#include "pathTracerLibrary.h"
 #include "shaders/shaderSources.h"
 #include "tests/support/testGLContext.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "glslValidator.h"
+#include "pathTracerLibrary.h"
 #include "shaders/shaderSources.h"
 #include "shaderProbe.h"
 

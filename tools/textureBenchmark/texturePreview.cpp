@@ -2,6 +2,7 @@
 // tells which faces the font mapper picked for the painters' fonts.
 //   rezuro-texture-preview [output directory]   (default: /tmp)
 #include "gdi_fonts.h"
+#include "gdi_objects.h"
 #include "textures/labelTexture.h"
 #include "textures/letteringTexture.h"
 
