@@ -31,3 +31,4 @@ float noiseAround(sampler2D t,ivec2 p){
 float valued(vec4 v){
     return v.a<0?0:1;
 }
+

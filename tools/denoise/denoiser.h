@@ -3,8 +3,10 @@
 // illumination left is smoothed by a few steps of an edge-avoiding wavelet
 // filter whose luminance tolerance follows the pixels' own estimated noise,
 // then filtered once more from the unfiltered illumination with the smoothed
-// result as the luminance guide, over a window that widens for few samples;
-// and the albedo is multiplied back. Optionally the light of the paths that
+// result as the luminance guide, over a window that widens for few samples,
+// by a first-order fit of the light to the features (normal, distance,
+// albedo) rather than a mean, which follows the pixels that straddle an
+// edge; and the albedo is multiplied back. Optionally the light of the paths that
 // took the first surface's gloss is filtered apart from the diffuse light
 // and added back. Pixels whose sums are not all finite are left out of the
 // filter and take their colour from their neighbours.
@@ -25,12 +27,17 @@ std::size_t nonFinitePixels(const std::vector<float>& colourSum, const FeatureLa
 // The defaults did best at 320x180 with 4 to 64 samples (the benchmark's
 // --filter option tries others).
 struct FilterSettings {
-    int steps = 3;                   // wavelet steps; taps 1, 2, 4, ... pixels apart
-    float normalPower = 16;          // weight cos(angle between normals)^normalPower
-    float distanceTolerance = 2;     // in units of the distance's change per pixel
+    int steps = 2;                   // wavelet steps; taps 1, 2, 4, ... pixels apart
+    // With the fit, the normal and distance only keep unrelated surfaces
+    // apart: a strict weight leaves the pixels on an edge too few neighbours.
+    float normalPower = 2;           // weight cos(angle between normals)^normalPower
+    float distanceTolerance = 20;    // in units of the distance's change per pixel
     float luminanceTolerance = 2.5f; // in standard deviations of the two pixels' noise
     int refineRadius = 4;            // of the last pass's window in pixels; 0 leaves it out
     float refineTolerance = 0.3f;    // relative luminance difference on the filtered guide
+    // Of the refining pass's first-order fit, per unit of its weights: how
+    // strongly a slope is held at zero (0: no fit, a weighted mean).
+    float fitRidge = 0.01f;
     // Filter the gloss apart where its layers are there: on the still life it
     // changed the figures by a tenth of a dB either way and doubles the cost,
     // so it is off unless asked for.
@@ -64,8 +71,8 @@ private:
     // The wavelet steps and the refining pass over one part of the
     // illumination of a sum of `samples`; returns the texture holding the
     // result, one of work.
-    GLuint filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work)[2], const FilterSettings& settings,
-                      double samples);
+    GLuint filterPart(GLuint unfiltered, GLuint guide, GLuint albedo, GLuint normals, const GLuint (&work)[2],
+                      const FilterSettings& settings, double samples);
 
     GLuint prepare_ = 0;
     GLuint filter_ = 0;

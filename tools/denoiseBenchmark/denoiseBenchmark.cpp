@@ -73,18 +73,19 @@ struct Options {
     std::optional<std::array<double, 3>> adapt;
 };
 
-// steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split]]
+// steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split[:fitRidge]]]
 denoise::FilterSettings parseFilter(const std::string& text)
 {
     denoise::FilterSettings settings;
     char end = 0;
     int split = 0;
-    const int read = std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f:%d%c", &settings.steps, &settings.normalPower,
+    const int read = std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f:%d:%f%c", &settings.steps, &settings.normalPower,
                                  &settings.distanceTolerance, &settings.luminanceTolerance,
-                                 &settings.refineRadius, &settings.refineTolerance, &split, &end);
-    if ((read != 4 && read != 6 && read != 7) || settings.steps < 0 || settings.refineRadius < 0)
+                                 &settings.refineRadius, &settings.refineTolerance, &split, &settings.fitRidge, &end);
+    if ((read != 4 && read != 6 && read != 7 && read != 8) || settings.steps < 0 || settings.refineRadius < 0 ||
+        settings.fitRidge < 0)
         throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance"
-                                 "[:refineRadius:refineTolerance[:split]], not " +
+                                 "[:refineRadius:refineTolerance[:split[:fitRidge]]], not " +
                                  text);
     settings.split = split != 0;
     return settings;
@@ -92,10 +93,10 @@ denoise::FilterSettings parseFilter(const std::string& text)
 
 std::string filterText(const denoise::FilterSettings& settings)
 {
-    char text[120];
-    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g:%d", settings.steps, settings.normalPower,
+    char text[140];
+    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g:%d:%g", settings.steps, settings.normalPower,
                   settings.distanceTolerance, settings.luminanceTolerance, settings.refineRadius,
-                  settings.refineTolerance, settings.split ? 1 : 0);
+                  settings.refineTolerance, settings.split ? 1 : 0, settings.fitRidge);
     return text;
 }
 
@@ -116,15 +117,16 @@ std::set<int> parseCounts(const std::string& text)
 
 const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
-    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L[:R:T] ...]\n"
+    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L[:R:T[:G[:F]]] ...]\n"
     "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
     "       rezuro-denoise-benchmark --reference REF.exr --sums SUM.exr ... [--filter ...]\n"
     "       rezuro-denoise-benchmark --cost-only\n"
     "  --pictures DIR writes each picture compared as PNG and as a sum file to score again,\n"
     "      crops of the weak places at 16 samples and quality.tsv (PSNR against seconds)\n"
-    "  --filter S:N:D:L[:R:T[:G]] filters each denoised count with these wavelet steps, normal\n"
-    "      power, distance and luminance tolerances, refining radius (0: none) and tolerance,\n"
-    "      and the gloss apart (G 1) or not (0); given again, compares the settings\n"
+    "  --filter S:N:D:L[:R:T[:G[:F]]] filters each denoised count with these wavelet steps,\n"
+    "      normal power, distance and luminance tolerances, refining radius (0: none) and\n"
+    "      tolerance, the gloss apart (G 1) or not (0), and the refining fit's ridge (F 0: a\n"
+    "      weighted mean); given again, compares the settings\n"
     "  --sums denoises sums that rezuro-still wrote with their feature layers (no rendering)\n"
     "  --adapt R:T:N below these sample counts the refining radius, its tolerance and the\n"
     "      normal power loosen (0: never; default 32:16:32)\n"
