@@ -109,6 +109,9 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, GLuint albedo, GLui
         return than > 0 ? std::max(1.0, than / std::max(samples, 1.0)) : 1.0;
     };
     const float refineTolerance = float(settings.refineTolerance * std::sqrt(fewer(settings.toleranceFor)));
+    // The fit's slopes come from noisier pixels too: their ridge grows in
+    // proportion below the same count.
+    const float fitRidge = float(settings.fitRidge * fewer(settings.toleranceFor));
     // A pixel's mean normal comes from its own few samples too: where they
     // fall on the wood's fine relief or straddle an edge it strays, and a
     // strict normal weight then keeps apart what is one surface. Below
@@ -139,7 +142,7 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, GLuint albedo, GLui
         setUniform(refine_, "r", refineRadius);
         setUniform(refine_, "sg", normalPower, settings.distanceTolerance, refineTolerance);
         setUniform(refine_, "an", static_cast<GLfloat>(samples));
-        setUniform(refine_, "rg", settings.fitRidge);
+        setUniform(refine_, "rg", fitRidge);
         drawInto(work[next]);
     }
     return latest;

@@ -42,9 +42,9 @@ struct FilterSettings {
     // changed the figures by a tenth of a dB either way and doubles the cost,
     // so it is off unless asked for.
     bool split = false;
-    // The refining pass's radius and tolerance and the normal power are for
-    // these many samples and loosen for fewer (see filterPart); 0 keeps one
-    // as it is.
+    // The refining pass's radius, tolerance and ridge and the normal power
+    // are for these many samples and loosen for fewer (see filterPart); 0
+    // keeps one as it is.
     double radiusFor = 32;
     double toleranceFor = 16;
     double normalFor = 32;
