@@ -27,7 +27,7 @@ std::size_t nonFinitePixels(const std::vector<float>& colourSum, const FeatureLa
 // The defaults did best at 320x180 with 4 to 64 samples (the benchmark's
 // --filter option tries others).
 struct FilterSettings {
-    int steps = 2;                   // wavelet steps; taps 1, 2, 4, ... pixels apart
+    int steps = 3;                   // wavelet steps; taps 1, 2, 4, ... pixels apart
     // With the fit, the normal and distance only keep unrelated surfaces
     // apart: a strict weight leaves the pixels on an edge too few neighbours.
     float normalPower = 2;           // weight cos(angle between normals)^normalPower
