@@ -25,6 +25,7 @@ void main(){
     float vb=noiseAround(il,p);
     float dz=slope(gd,p);
     float lp=dot(cp.rgb,lw);
+    vec3 np=direction(gp.xyz);
     vec3 s=vec3(0);
     float v=0,ws=0;
     for(int j=-2;j<=2;j++)
@@ -35,10 +36,12 @@ void main(){
             float w=kw(i)*kw(j)*valued(cq);
             if(w==0)continue;
             if(og&&(i!=0||j!=0)){
-                float wn=pow(max(0,dot(gp.xyz,gq.xyz)),sg.x);
-                float wz=exp(-abs(gp.w-gq.w)/(sg.y*dz*length(vec2(i,j))*st+.001*gp.w+1e-6));
-                w*=wn*wz;
-                if(ol)w*=exp(-abs(lp-dot(cq.rgb,lw))/(sg.z*sqrt(vb+cq.a)+1e-10));
+                // The normal's power and the distance's and luminance's
+                // weights, as one exponential.
+                float x=sg.x*log(max(dot(np,direction(gq.xyz)),1e-20))
+                        -abs(gp.w-gq.w)/(sg.y*dz*length(vec2(i,j))*st+.001*gp.w+1e-6);
+                if(ol)x-=abs(lp-dot(cq.rgb,lw))/(sg.z*sqrt(vb+cq.a)+1e-10);
+                w*=exp(x);
             }
             s+=w*cq.rgb;
             v+=w*w*cq.a;

@@ -1,7 +1,7 @@
 #version 460
 // First pass of the denoiser: from the sums of n samples, the illumination
 // (the light divided by the albedo) with the variance of its mean's
-// luminance, and the guide (unit normal, first hit's distance). With the
+// luminance, and the guide (mean normal, first hit's distance). With the
 // gloss layers, the light of the samples whose path left the first surface
 // diffusely and of those that took its gloss are two parts, each a sum over
 // all n samples (zero where a sample went the other way), filtered apart and
@@ -13,7 +13,7 @@ uniform float n;                       // samples summed
 uniform int sp;                        // 1: the light is split by the gloss layers; 0: one part
 layout(location=0) out vec4 il;        // (diffuse) illumination, variance of its luminance (-1: none)
 layout(location=1) out vec4 ig;        // the gloss's likewise
-layout(location=2) out vec4 gd;        // unit normal (zero where none), distance (-1: pixel left out)
+layout(location=2) out vec4 gd;        // mean normal (zero where none), distance (-1: pixel left out)
 
 const vec3 lw=vec3(.2126,.7152,.0722);
 
@@ -51,7 +51,7 @@ void main(){
         return;
     }
     vec3 d=dv(a.rgb/n);
-    gd=vec4(q.w>0?normalize(q.xyz):vec3(0),a.w/n);
+    gd=vec4(q.xyz/n,a.w/n);
     if(sp==1){
         vec4 g=texelFetch(gl,p,0);
         vec4 x=texelFetch(mx,p,0);

@@ -32,3 +32,9 @@ float valued(vec4 v){
     return v.a<0?0:1;
 }
 
+
+// The direction of a mean normal (the guide holds the mean, shorter than one
+// where a pixel's samples met differently facing surfaces); zero stays zero.
+vec3 direction(vec3 m){
+    return m*inversesqrt(max(dot(m,m),1e-30));
+}

@@ -94,8 +94,8 @@ void leaveOutNonFinite(std::vector<float>& colour, FeatureLayers& layers)
 
 } // namespace
 
-GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, GLuint albedo, GLuint normals, const GLuint (&work)[2],
-                            const FilterSettings& settings, double samples)
+GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work)[2], const FilterSettings& settings,
+                            double samples)
 {
     // The settings are for many samples; fewer call for a looser filter.
     // The wavelet steps' result, which guides the refining pass, keeps more
@@ -138,10 +138,9 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, GLuint albedo, GLui
     }
     if (settings.refineRadius > 0) {
         useProgram(refine_);
-        bindInputs(refine_, {{"il", unfiltered}, {"fl", latest}, {"gd", guide}, {"ab", albedo}, {"nm", normals}});
+        bindInputs(refine_, {{"il", unfiltered}, {"fl", latest}, {"gd", guide}});
         setUniform(refine_, "r", refineRadius);
         setUniform(refine_, "sg", normalPower, settings.distanceTolerance, refineTolerance);
-        setUniform(refine_, "an", static_cast<GLfloat>(samples));
         setUniform(refine_, "rg", fitRidge);
         drawInto(work[next]);
     }
@@ -211,9 +210,9 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     setUniform(prepare_, "sp", split ? 1 : 0);
     glRects(-1, -1, 1, 1);
 
-    const GLuint diffuseDone = filterPart(diffuse, guide, albedo, normal, work, settings, samples);
+    const GLuint diffuseDone = filterPart(diffuse, guide, work, settings, samples);
     // Without the split the gloss part has no value anywhere.
-    const GLuint glossDone = split ? filterPart(glossy, guide, albedo, normal, glossWork, settings, samples) : glossy;
+    const GLuint glossDone = split ? filterPart(glossy, guide, glossWork, settings, samples) : glossy;
 
     useProgram(finish_);
     bindInputs(finish_, {{"il", diffuseDone}, {"ig", glossDone}, {"al", albedo}, {"gd", guide}});

@@ -4,11 +4,11 @@
 // filter whose luminance tolerance follows the pixels' own estimated noise,
 // then filtered once more from the unfiltered illumination with the smoothed
 // result as the luminance guide, over a window that widens for few samples,
-// by a first-order fit of the light to the features (normal, distance,
-// albedo) rather than a mean, which follows the pixels that straddle an
-// edge; and the albedo is multiplied back. Optionally the light of the paths that
-// took the first surface's gloss is filtered apart from the diffuse light
-// and added back. Pixels whose sums are not all finite are left out of the
+// by a first-order fit of the light to the features (normal, distance)
+// rather than a mean, which follows the pixels that straddle an edge; and
+// the albedo is multiplied back. Optionally the light of the paths that took
+// the first surface's gloss is filtered apart from the diffuse light and
+// added back. Pixels whose sums are not all finite are left out of the
 // filter and take their colour from their neighbours.
 #pragma once
 
@@ -71,8 +71,8 @@ private:
     // The wavelet steps and the refining pass over one part of the
     // illumination of a sum of `samples`; returns the texture holding the
     // result, one of work.
-    GLuint filterPart(GLuint unfiltered, GLuint guide, GLuint albedo, GLuint normals, const GLuint (&work)[2],
-                      const FilterSettings& settings, double samples);
+    GLuint filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work)[2], const FilterSettings& settings,
+                      double samples);
 
     GLuint prepare_ = 0;
     GLuint filter_ = 0;
