@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI stage: the README's promise on a fresh machine. Builds a pristine minimal
-# Debian 12 root with mmdebstrap from this machine's own apt sources, clones the
-# commit under test into it as a user would, and runs there, as root:
+# Debian 12 root with mmdebstrap from this machine's own apt sources (the roots
+# are .ci/debian-root.sh's), clones the commit under test into it as a user
+# would, and runs there, as root:
 #   1. the README's test command, exactly as written (scripts/test.sh);
 #   2. the README's main command with no display (it renders rezuro.png);
 #   3. the README's packaging commands, exactly as written (a Release build in
@@ -19,101 +20,18 @@
 #   REZURO_SIZE, REZURO_SAMPLES   the main command's still (default 64x36, 2)
 set -euo pipefail
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-commit=$(git -C "$repo" rev-parse HEAD)
-suite=bookworm
-
-fail() { echo "FAIL: fresh root: $*" >&2; exit 1; }
-step() { echo "--- fresh root: $* ($(date -u +%H:%M:%S))"; }
+stage="fresh root"
+# shellcheck source=debian-root.sh source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
 
 [[ $(id -u) -eq 0 ]] || fail "needs root (mmdebstrap, chroot and mounts)"
-if ! command -v mmdebstrap >/dev/null; then
-    step "installing mmdebstrap"
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-        mmdebstrap >/dev/null || fail "could not install mmdebstrap"
-fi
-
-# The mirrors are this machine's own: every apt source file it reads.
-sources=()
-[[ -s /etc/apt/sources.list ]] && sources+=(/etc/apt/sources.list)
-for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -s "$f" ]] && sources+=("$f")
-done
-((${#sources[@]})) || fail "this machine has no apt sources to take the mirror from"
-
-work=${REZURO_CI_WORK:-$(mktemp -d /var/tmp/rezuro-ci.XXXXXX)}
-mkdir -p "$work"
+debian_root_work rezuro-ci
 root=$work/root           # where the user's commands run
 package_root=$work/clean  # untouched copy: the package alone goes in here
 
-# --- mounts, undone on every way out -------------------------------------------
-mounted=()
-mount_into() { # <root>
-    local r=$1
-    mount -t proc proc "$r/proc" || fail "could not mount /proc in $r"
-    mounted+=("$r/proc")
-    mount --rbind /sys "$r/sys" || fail "could not mount /sys in $r"
-    mounted+=("$r/sys")
-    mount --make-rslave "$r/sys"
-    mount --rbind /dev "$r/dev" || fail "could not mount /dev in $r"
-    mounted+=("$r/dev")
-    mount --make-rslave "$r/dev"
-    # Name resolution for apt inside the root.
-    cp -L /etc/resolv.conf "$r/etc/resolv.conf"
-}
-unmount_all() {
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" 2>/dev/null || true
-    done
-    mounted=()
-}
-still_mounted() { findmnt -rn -o TARGET | grep -q "^$work/"; }
-cleanup() {
-    local rc=$?
-    trap - EXIT INT TERM
-    unmount_all
-    if still_mounted; then
-        echo "fresh root: something is still mounted under $work; left in place" >&2
-    elif [[ "${REZURO_CI_KEEP:-0}" == 1 || $rc -ne 0 ]]; then
-        echo "fresh root: roots kept in $work (remove with: rm -rf --one-file-system $work)"
-    else
-        rm -rf --one-file-system "$work"
-    fi
-    exit $rc
-}
-trap cleanup EXIT
-trap 'echo "FAIL: fresh root: interrupted" >&2; exit 130' INT TERM
-
-# in_root <root> <command>: runs a shell command in the root with a clean
-# environment, as a login on a machine with no display would have it.
-in_root() {
-    chroot "$1" /usr/bin/env -i HOME=/root USER=root LANG=C.UTF-8 TERM=dumb CI="${CI:-true}" \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        bash -c "$2"
-}
-
-# --- the root ------------------------------------------------------------------
-build_root() {
-    rm -rf --one-file-system "$root" && mkdir -p "$root"
-    timeout 1200 mmdebstrap --variant=minbase --quiet "$suite" "$root" "${sources[@]}" >"$work/mmdebstrap.log" 2>&1
-}
-step "building a minimal Debian 12 root from ${sources[*]}"
-if ! build_root; then
-    tail -n 20 "$work/mmdebstrap.log" >&2
-    echo "fresh root: mmdebstrap failed; trying once more in 30 s" >&2
-    sleep 30
-    build_root || { tail -n 20 "$work/mmdebstrap.log" >&2
-        fail "could not build a Debian 12 root twice (is the mirror in ${sources[*]} reachable? log: $work/mmdebstrap.log)"; }
-fi
+debian_root_build "$root"
 cp -a "$root" "$package_root"
-
-# A user's clone of the commit under test (the root has no git yet; its clone
-# is made from outside, with no link back to this checkout).
-git clone --quiet --no-local "$repo" "$root/root/rezuro"
-git -C "$root/root/rezuro" checkout --quiet --detach "$commit"
-git -C "$root/root/rezuro" remote remove origin
+clone_commit_into "$root"
 mount_into "$root"
 
 # --- the README's commands -----------------------------------------------------
