@@ -1,6 +1,6 @@
 // The denoiser on small made-up pictures whose every sample is known: what
-// it must keep (a constant picture, an edge in the albedo or in the light, a
-// picture without noise, a glossy disc's silhouette and the reflections on
+// it must keep (a constant picture, an edge in the albedo or in the light,
+// the mixture on pixels that straddle an edge, a picture without noise, a glossy disc's silhouette and the reflections on
 // it), what it must not do (invent detail, let a non-finite value spread)
 // and what it is for (less noise).
 #include <gtest/gtest.h>
@@ -155,6 +155,73 @@ TEST_F(Denoiser, EdgesStaySharpWhileNoiseGoes)
             EXPECT_NEAR(mean, truth, 0.2 * truth) << "column " << x;
         }
     }
+}
+
+// An anti-aliased edge between two faces that meet at an angle and are lit
+// differently (a fold, the bevel of a letter): each pixel on the edge holds
+// the same mixture of the two faces in its normal as in its light. The
+// refining fit follows that mixture where a weighted mean pulls the edge's
+// pixels towards one face or the other; away from the edge both take the
+// noise away.
+TEST_F(Denoiser, PixelsStraddlingAnEdgeKeepTheirMixture)
+{
+    const float light[2] = {0.4f, 1.6f}; // left face, right face
+    const float normalX[2] = {0, 0.6f}, normalZ[2] = {1, 0.8f};
+    // The edge runs slantwise, so that its pixels cover every share.
+    const auto rightOf = [](float x, float y) { return x > 18 + 0.45f * y; };
+    Picture p = summed([](int, int) { return 0.5f; }, [](int, int, int) { return 0.0f; });
+    std::fill(p.layers.normal.begin(), p.layers.normal.end(), 0.0f);
+    std::vector<float> shareRight(std::size_t(width) * height);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = std::size_t(y) * width + x;
+            for (int k = 0; k < samples; ++k) {
+                // Where in the pixel the sample's ray went, and a noisy light.
+                const int side = rightOf(float(x) + unit(random), float(y) + unit(random)) ? 1 : 0;
+                const float c = 0.5f * light[side] * (unit(random) < 0.5f ? 0.0f : 2.0f);
+                for (int ch = 0; ch < 3; ++ch) {
+                    p.colour[i * 3 + ch] += c;
+                    p.layers.moment[i * 4 + ch] += c * c;
+                }
+                p.layers.normal[i * 4 + 0] += normalX[side];
+                p.layers.normal[i * 4 + 2] += normalZ[side];
+                p.layers.normal[i * 4 + 3] += 1;
+                shareRight[i] += float(side) / samples;
+            }
+        }
+    // What the pixel's own samples saw, without their noise.
+    const auto truth = [&](int x, int y) {
+        const float share = shareRight[std::size_t(y) * width + x];
+        return 0.5f * ((1 - share) * light[0] + share * light[1]);
+    };
+    const auto errors = [&](const std::vector<float>& out) {
+        double edge = 0, faces = 0;
+        int edgePixels = 0, facePixels = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const float share = shareRight[std::size_t(y) * width + x];
+                const double e = std::pow(at(out, x, y) - truth(x, y), 2);
+                if (share > 0 && share < 1)
+                    edge += e, ++edgePixels;
+                else
+                    faces += e, ++facePixels;
+            }
+        return std::pair{std::sqrt(edge / edgePixels), std::sqrt(faces / facePixels)};
+    };
+    std::vector<float> raw(p.colour.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = p.colour[i] / samples;
+    denoise::FilterSettings mean;
+    mean.fitRidge = 0;
+    const auto [rawEdge, rawFaces] = errors(raw);
+    const auto [fitEdge, fitFaces] = errors(run(p));
+    const auto [meanEdge, meanFaces] = errors(denoiser->denoise(p.colour, p.layers, samples, mean));
+    EXPECT_LT(fitEdge, 0.7 * meanEdge) << "the fit should follow the edge's mixture better than a mean";
+    EXPECT_LT(fitEdge, 0.8 * rawEdge) << "the edge's own noise should partly go (a mean adds to it)";
+    EXPECT_LT(fitFaces, rawFaces / 3) << "the faces' noise should go";
+    EXPECT_LT(meanFaces, rawFaces / 3);
 }
 
 // A pixel whose sum holds a NaN or an infinity (a corrupt part, a merge of
