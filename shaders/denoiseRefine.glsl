@@ -37,6 +37,9 @@ void main(){
     // Full tolerance where the noise is a third of the value or more.
     float tr=sg.z*min(1,3*sqrt(noiseAround(il,p))/(fp+1e-6))+1e-10;
     float gs=1/(.5*float(r*r));
+    // The distance's tolerance, for the window as a whole (half its radius
+    // away); per neighbour it cost a square root and a division.
+    float iz=1/(sg.y*dz*.5*float(r)+.001*gp.w+1e-6);
     int rr=r*r+r;
     vec4 cp=texelFetch(il,p,0);
     float ws=valued(cp);
@@ -65,7 +68,7 @@ void main(){
             float rl=abs(fp-fq)/(fp+fq+1e-4)/tr;
             float w=exp(sg.x*log(max(dot(np,direction(gq.xyz)),1e-20))
                           -float(i*i+j*j)*gs
-                          -abs(gp.w-gq.w)/(sg.y*dz*length(vec2(i,j))+.001*gp.w+1e-6)
+                          -abs(gp.w-gq.w)*iz
                           -rl*rl);
             s+=w*cq.rgb;
             ws+=w;
