@@ -38,7 +38,7 @@ void main(){
             if(og&&(i!=0||j!=0)){
                 // The normal's power and the distance's and luminance's
                 // weights, as one exponential.
-                float x=sg.x*log(max(dot(np,direction(gq.xyz)),1e-20))
+                float x=sg.x*log(max(dot(np,gq.xyz),1e-20))
                         -abs(gp.w-gq.w)/(sg.y*dz*length(vec2(i,j))*st+.001*gp.w+1e-6);
                 if(ol)x-=abs(lp-dot(cq.rgb,lw))/(sg.z*sqrt(vb+cq.a)+1e-10);
                 w*=exp(x);

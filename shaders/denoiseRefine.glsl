@@ -66,7 +66,7 @@ void main(){
             // and the luminance's weights, as one exponential (the window is
             // most of the denoiser's cost).
             float rl=abs(fp-fq)/(fp+fq+1e-4)/tr;
-            float w=exp(sg.x*log(max(dot(np,direction(gq.xyz)),1e-20))
+            float w=exp(sg.x*log(max(dot(np,gq.xyz),1e-20))
                           -float(i*i+j*j)*gs
                           -abs(gp.w-gq.w)*iz
                           -rl*rl);

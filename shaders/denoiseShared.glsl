@@ -35,6 +35,9 @@ float valued(vec4 v){
 
 // The direction of a mean normal (the guide holds the mean, shorter than one
 // where a pixel's samples met differently facing surfaces); zero stays zero.
+// The normal weight compares a pixel's direction with a neighbour's mean
+// itself, so that a neighbour on an edge weighs a little less (and no square
+// root is taken per neighbour).
 vec3 direction(vec3 m){
     return m*inversesqrt(max(dot(m,m),1e-30));
 }
