@@ -5,8 +5,8 @@
 // with a first-order fit instead of a mean: within the window the light is
 // taken as a linear function of the features (the mean normal, whose length
 // falls where a pixel straddles an edge, and the distance), fitted by
-// weighted least squares, and the fit's value at this
-// pixel's own features is the result. Where a pixel is a mixture of two
+// weighted least squares, and the fit's value at this pixel's own features
+// is the result. Where a pixel is a mixture of two
 // surfaces, its features and its light are the same mixture, so the fit
 // follows an edge that a mean would smear, and the pixels on both sides of
 // it can still average the noise away. The normal and distance weights are

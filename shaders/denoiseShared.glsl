@@ -32,7 +32,6 @@ float valued(vec4 v){
     return v.a<0?0:1;
 }
 
-
 // The direction of a mean normal (the guide holds the mean, shorter than one
 // where a pixel's samples met differently facing surfaces); zero stays zero.
 // The normal weight compares a pixel's direction with a neighbour's mean

@@ -30,7 +30,7 @@ struct FilterSettings {
     int steps = 3;                   // wavelet steps; taps 1, 2, 4, ... pixels apart
     // With the fit, the normal and distance only keep unrelated surfaces
     // apart: a strict weight leaves the pixels on an edge too few neighbours.
-    float normalPower = 2;           // weight cos(angle between normals)^normalPower
+    float normalPower = 2;           // weight (normal . neighbour's mean normal)^normalPower
     float distanceTolerance = 20;    // in units of the distance's change per pixel
     float luminanceTolerance = 2.5f; // in standard deviations of the two pixels' noise
     int refineRadius = 4;            // of the last pass's window in pixels; 0 leaves it out
