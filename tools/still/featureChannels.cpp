@@ -113,22 +113,26 @@ bool areFeatureChannels(const std::vector<std::string>& names)
     return names == featureChannelNames() || names == earlierFeatureChannelNames();
 }
 
-bool hasEarlierFeatureChannels(const SumImage& image)
+namespace {
+
+// Whether image's layers (sorted, as a sum keeps them) are exactly names.
+bool layersAre(const SumImage& image, const std::vector<std::string>& names)
 {
-    const std::vector<std::string>& names = earlierFeatureChannelNames();
     return image.layers.size() == names.size() &&
            std::equal(names.begin(), names.end(), image.layers.begin(),
                       [](const std::string& name, const SumPlane& plane) { return plane.name == name; });
 }
 
+} // namespace
+
+bool hasEarlierFeatureChannels(const SumImage& image)
+{
+    return layersAre(image, earlierFeatureChannelNames());
+}
+
 bool hasFeatureChannels(const SumImage& image)
 {
-    const std::vector<std::string>& names = featureChannelNames();
-    const bool current =
-        image.layers.size() == names.size() &&
-        std::equal(names.begin(), names.end(), image.layers.begin(),
-                   [](const std::string& name, const SumPlane& plane) { return plane.name == name; });
-    return current || hasEarlierFeatureChannels(image);
+    return layersAre(image, featureChannelNames()) || hasEarlierFeatureChannels(image);
 }
 
 void keepEarlierFeatureChannels(SumImage& image)
