@@ -1,18 +1,23 @@
 
-// One step of the edge-avoiding wavelet filter on the illumination: a 5x5
-// B-spline kernel whose taps lie st pixels apart, each weighted down where
-// the normal or the distance differs (another surface) or where the
-// luminance differs by more than the two pixels' noise explains; pixels
-// without a value weigh nothing. The variance is carried along as the variance of the
-// weighted mean.
+// One step of the edge-avoiding wavelet filter on the illumination: a 3x3
+// kernel whose taps lie st pixels apart, each weighted down where the normal
+// or the distance differs (another surface) or where the luminance differs
+// by more than the two pixels' noise explains; pixels without a value weigh
+// nothing. The variance is carried along as the variance of the weighted
+// mean. The steps' result only guides the refining pass, which takes the
+// light itself from the unfiltered pixels: a 5x5 kernel cost 25 taps a
+// pixel instead of 9 and gave that guide nothing the refining pass used.
 
 uniform sampler2D il,gd;   // illumination + variance, guide
 uniform int st;            // tap spacing in pixels: 1, 2, 4, ...
 uniform vec3 sg;           // strictness of normal, distance and luminance
 out vec4 o;
 
+// The kernel's weight of tap i (-1, 0 or 1) on one axis: the inner three of
+// the cubic B-spline's five, which kept the figures of the 5x5 kernel where
+// the hat (.25, .5, .25) lost a little at few samples.
 float kw(int i){
-    return i==0?.375:abs(i)==1?.25:.0625;
+    return i==0?.375:.25;
 }
 
 void main(){
@@ -28,8 +33,8 @@ void main(){
     vec3 np=direction(gp.xyz);
     vec3 s=vec3(0);
     float v=0,ws=0;
-    for(int j=-2;j<=2;j++)
-        for(int i=-2;i<=2;i++){
+    for(int j=-1;j<=1;j++)
+        for(int i=-1;i<=1;i++){
             ivec2 q=p+ivec2(i,j)*st;
             if(any(lessThan(q,ivec2(0)))||any(greaterThan(q,e)))continue;
             vec4 cq=texelFetch(il,q,0),gq=texelFetch(gd,q,0);
