@@ -322,13 +322,24 @@ void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& setti
     // widens for fewer samples: timed at 16, the goal's count.
     const double samples = 16;
     denoiser.denoise(colour, layers, samples, settings); // the driver's first-draw compile
-    const auto start = Clock::now();
-    const double cpuStart = processCpuSeconds();
-    denoiser.denoise(colour, layers, samples, settings);
+    // One run's time wanders by a tenth with whatever else the host does:
+    // the median of five, with the fastest and slowest beside it.
+    constexpr int runs = 5;
+    std::vector<double> wall, cpu;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = Clock::now();
+        const double cpuStart = processCpuSeconds();
+        denoiser.denoise(colour, layers, samples, settings);
+        wall.push_back(since(start));
+        cpu.push_back(processCpuSeconds() - cpuStart);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
     // On a shared machine the wall clock follows the load; the CPU time
     // (every thread of the driver's) does not.
-    std::printf("Denoising 1920x1080 at 16 samples (upload, passes, read-back): %.2f s, %.2f s of CPU\n", since(start),
-                processCpuSeconds() - cpuStart);
+    std::printf("Denoising 1920x1080 at 16 samples (upload, passes, read-back): %.2f s (median of %d, %.2f-%.2f), "
+                "%.2f s of CPU\n",
+                wall[runs / 2], runs, wall.front(), wall.back(), cpu[runs / 2]);
 }
 
 int run(const Options& options)
