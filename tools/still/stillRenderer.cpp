@@ -32,17 +32,6 @@ std::string hex(unsigned value)
     return text;
 }
 
-void checkGlError(const char* during)
-{
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR) {
-        // Drain the rest so that the message names the first.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        throw StillError("OpenGL reported " + offscreen::glErrorName(error) + " " + during);
-    }
-}
-
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 void checkSizeFits(int width, int height)
@@ -134,7 +123,7 @@ std::vector<std::uint8_t> readTexture(GLuint texture, int& width, int& height)
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    checkGlError("while reading a texture back");
+    offscreen::throwIfGlError("while reading a texture back");
     return rgba;
 }
 
@@ -177,7 +166,7 @@ StillRenderer::StillRenderer(int width, int height, bool quiet)
     checkProgram(objects.pathTracerProgram, "path tracer");
     checkProgram(objects.presentProgram, "present");
     checkFloatTarget();
-    checkGlError("while setting up");
+    offscreen::throwIfGlError("while setting up");
     // The passes cover the viewport; the hidden window's is not ours.
     glViewport(0, 0, width, height);
     warmUp();
@@ -193,7 +182,7 @@ void StillRenderer::warmUp() const
     drawSample(0.0f);
     glFinish();
     glDisable(GL_SCISSOR_TEST);
-    checkGlError("while drawing the first tile");
+    offscreen::throwIfGlError("while drawing the first tile");
 }
 
 void StillRenderer::dumpTextures(const std::filesystem::path& folder) const
@@ -222,7 +211,7 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) 
     sum.sampleCount = samples;
     sum.rgb.resize(sum.pixelCount() * 3);
     readCompleteSum(sum.rgb.data());
-    checkGlError("while reading the sum back");
+    offscreen::throwIfGlError("while reading the sum back");
     if (features_) {
         sum.layers = featureChannelsOf(features_->read());
         if (earlierLayers_) {
@@ -255,7 +244,7 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
     std::int64_t done = 0;
     if (plan.resumed) {
         loadCompleteSum(plan.resumed->rgb.data());
-        checkGlError("while loading the resumed sum");
+        offscreen::throwIfGlError("while loading the resumed sum");
         if (features_) {
             // A file from before the gloss layers were drawn: they start at
             // zero and are left out of every sum this run gives, so the file
@@ -316,14 +305,14 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
         if (stopped) {
             if (features_) {
                 restoreFeatureSums();
-                checkGlError("while dropping a sample from the feature layers");
+                offscreen::throwIfGlError("while dropping a sample from the feature layers");
             }
             outcome.end = RenderEnd::stopped;
             break;
         }
         completeSample();
         ++done;
-        checkGlError("while rendering");
+        offscreen::throwIfGlError("while rendering");
         const double now = seconds();
         hooks.sampleDone(done, now);
         if (done >= plan.samples) {
