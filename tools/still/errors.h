@@ -6,10 +6,10 @@
 // (exit 2, the file left as it is); anything else exits 1: StillError from
 // the tool itself, and the errors of the layers below it, which know nothing
 // of the tool (ImageFileError from the file formats, DenoiseError from the
-// denoiser, offscreen's GlFailure for an error GL records). A run stopped by a signal is no failure: it writes what it has
-// and says so the same way (exit 128 + the signal). The one other voice on
-// standard error is the signal handler (stopSignals.cpp), which may only
-// write() its fixed words.
+// denoiser, offscreen's GlFailure for an error GL records). A run stopped by
+// a signal is no failure: it writes what it has and says so the same way
+// (exit 128 + the signal). The one other voice on standard error is the
+// signal handler (stopSignals.cpp), which may only write() its fixed words.
 #pragma once
 
 #include <stdexcept>
