@@ -6,10 +6,10 @@
 // taken as a linear function of the features (the mean normal, whose length
 // falls where a pixel straddles an edge, and the distance), fitted by
 // weighted least squares, and the fit's value at this pixel's own features
-// is the result. Where a pixel is a mixture of two
-// surfaces, its features and its light are the same mixture, so the fit
-// follows an edge that a mean would smear, and the pixels on both sides of
-// it can still average the noise away. The normal and distance weights are
+// is the result. Where a pixel is a mixture of two surfaces, its features
+// and its light are the same mixture, so the fit follows an edge that a mean
+// would smear, and the pixels on both sides of it can still average the
+// noise away. The normal and distance weights are
 // then only there to keep unrelated surfaces out of the window. The
 // luminance tolerance narrows where the pixel's own noise is small, so that
 // a picture without noise is left as it is.
