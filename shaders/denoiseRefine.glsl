@@ -13,12 +13,47 @@
 // then only there to keep unrelated surfaces out of the window. The
 // luminance tolerance narrows where the pixel's own noise is small, so that
 // a picture without noise is left as it is.
+//
+// On an edge, though, a pixel's features are noisy too: which side each of
+// its few samples fell on is chance, and its light and its mean normal share
+// that chance, so the fit at its own features keeps it. The fit is taken
+// instead at a normal averaged along the edge (see alongEdge), whose pixels
+// straddle it by about the same share, moved there by ae of the way.
 
 uniform sampler2D il,fl,gd;         // illumination + variance unfiltered, filtered; guide
 uniform int r;                      // window radius in pixels
 uniform vec3 sg;                    // normal power, distance tolerance, relative luminance tolerance
 uniform float rg;                   // ridge of the fit, per unit of weight (0: a weighted mean, no fit)
+uniform float ae;                   // 0 to 1: how far the fit's point moves to the normal along an edge
 out vec4 o;
+
+// The mean normal at p, where p's samples met differently facing surfaces
+// (their mean is shorter than .99), averaged 1:2:1 with its two neighbours
+// along the one of four directions (across, down and the diagonals) in
+// which the guide changes least: along the edge, where the neighbours'
+// shares of the two sides are about p's own. Elsewhere p's own.
+vec3 alongEdge(ivec2 p,vec4 gp){
+    if(dot(gp.xyz,gp.xyz)>=.99*.99)return gp.xyz;
+    ivec2 e=textureSize(gd,0)-1;
+    // The distance counts in units of its change per pixel, as elsewhere.
+    vec4 sc=vec4(1,1,1,1/max(2*slope(gd,p),1e-3*gp.w+1e-6));
+    const ivec2 ways[4]=ivec2[4](ivec2(1,0),ivec2(0,1),ivec2(1,1),ivec2(1,-1));
+    float least=1e30;
+    vec3 best=gp.xyz;
+    for(int k=0;k<4;k++){
+        vec4 a=texelFetch(gd,clamp(p+ways[k],ivec2(0),e),0),b=texelFetch(gd,clamp(p-ways[k],ivec2(0),e),0);
+        // A neighbour left out stands for p itself.
+        if(a.w<0)a=gp;
+        if(b.w<0)b=gp;
+        vec4 da=(a-gp)*sc,db=(b-gp)*sc,dab=(a-b)*sc;
+        float change=dot(da,da)+dot(db,db)+dot(dab,dab);
+        if(change<least){
+            least=change;
+            best=(2*gp.xyz+a.xyz+b.xyz)/4;
+        }
+    }
+    return best;
+}
 
 void main(){
     ivec2 p=ivec2(gl_FragCoord.xy);
@@ -90,14 +125,14 @@ void main(){
     if(fit){
         // The slopes b of the light over the features, from their weighted
         // covariances, with a ridge that keeps a feature hardly varying in
-        // the window from taking up noise: b c = d. The fit's value at this
-        // pixel, whose relative features are zero, is then the mean less
-        // the slopes times the features' mean.
+        // the window from taking up noise: b c = d. The fit's value at a
+        // point whose features relative to this pixel's are x is then the
+        // mean plus the slopes times x less the features' mean.
         vec4 m=sx/ws;
         mat4 c=xx/ws-outerProduct(m,m)+mat4(rg);
         mat4x3 d=xy/ws-outerProduct(mean,m);
         mat4x3 b=d*inverse(c);
-        vec3 value=mean-b*m;
+        vec3 value=mean+b*(vec4(ae*(alongEdge(p,gp)-gp.xyz),0)-m);
         if(!any(isnan(value))&&!any(isinf(value))){
             o=vec4(max(value,vec3(0)),0);
             return;

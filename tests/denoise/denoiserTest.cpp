@@ -1,8 +1,9 @@
 // The denoiser on small made-up pictures whose every sample is known: what
 // it must keep (a constant picture, an edge in the albedo or in the light,
-// the mixture on pixels that straddle an edge, a picture without noise, a glossy disc's silhouette and the reflections on
-// it), what it must not do (invent detail, let a non-finite value spread)
-// and what it is for (less noise).
+// the mixture on pixels that straddle an edge, a picture without noise, a
+// glossy disc's silhouette and the reflections on it), what it must not do
+// (invent detail, let a non-finite value spread) and what it is for (less
+// noise, on an edge's pixels too).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "gpu/glFunctionLookup.h"
 #include "offscreen/glFailures.h"
@@ -158,70 +160,133 @@ TEST_F(Denoiser, EdgesStaySharpWhileNoiseGoes)
 }
 
 // An anti-aliased edge between two faces that meet at an angle and are lit
-// differently (a fold, the bevel of a letter): each pixel on the edge holds
-// the same mixture of the two faces in its normal as in its light. The
-// refining fit follows that mixture where a weighted mean pulls the edge's
-// pixels towards one face or the other; away from the edge both take the
-// noise away.
-TEST_F(Denoiser, PixelsStraddlingAnEdgeKeepTheirMixture)
-{
-    const float light[2] = {0.4f, 1.6f}; // left face, right face
-    const float normalX[2] = {0, 0.6f}, normalZ[2] = {1, 0.8f};
-    // The edge runs slantwise, so that its pixels cover every share.
-    const auto rightOf = [](float x, float y) { return x > 18 + 0.45f * y; };
-    Picture p = summed([](int, int) { return 0.5f; }, [](int, int, int) { return 0.0f; });
-    std::fill(p.layers.normal.begin(), p.layers.normal.end(), 0.0f);
-    std::vector<float> shareRight(std::size_t(width) * height);
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> unit(0, 1);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = std::size_t(y) * width + x;
-            for (int k = 0; k < samples; ++k) {
-                // Where in the pixel the sample's ray went, and a noisy light.
-                const int side = rightOf(float(x) + unit(random), float(y) + unit(random)) ? 1 : 0;
-                const float c = 0.5f * light[side] * (unit(random) < 0.5f ? 0.0f : 2.0f);
-                for (int ch = 0; ch < 3; ++ch) {
-                    p.colour[i * 3 + ch] += c;
-                    p.layers.moment[i * 4 + ch] += c * c;
+// differently (a fold, the bevel of a letter), by default slantwise so that
+// its pixels cover every share: each pixel on the edge holds the same
+// mixture of the two faces in its normal as in its light, and which face
+// each of its few samples met is chance.
+struct Fold {
+    static constexpr float light[2] = {0.4f, 1.6f}; // left face, right face
+    // The colour of a pixel that holds this share of the right face.
+    static float colour(float shareRight) { return 0.5f * ((1 - shareRight) * light[0] + shareRight * light[1]); }
+
+    Picture picture;
+    std::vector<float> ownShare;  // of the right face among the pixel's own samples
+    std::vector<float> areaShare; // of the pixel's area
+
+    // noisyLight: each sample's light is 0 or twice the face's; otherwise
+    // only where the samples fell is noisy.
+    // rightNormalX: the right face's normal leans this far towards x (the
+    // left face's faces the camera); 0.6 is a fold, 1 a silhouette. The edge
+    // runs along x = edgeAt + slant * y.
+    explicit Fold(bool noisyLight, float rightNormalX = 0.6f, float edgeAt = 18, float slant = 0.45f)
+        : picture(summed([](int, int) { return 0.5f; }, [](int, int, int) { return 0.0f; })),
+          ownShare(std::size_t(width) * height), areaShare(std::size_t(width) * height)
+    {
+        Picture& p = picture;
+        const auto rightOf = [&](float x, float y) { return x > edgeAt + slant * y; };
+        std::fill(p.layers.normal.begin(), p.layers.normal.end(), 0.0f);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> unit(0, 1);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = std::size_t(y) * width + x;
+                for (int k = 0; k < samples; ++k) {
+                    // Where in the pixel the sample's ray went, and its light.
+                    const int side = rightOf(float(x) + unit(random), float(y) + unit(random)) ? 1 : 0;
+                    const float flip = unit(random) < 0.5f ? 0.0f : 2.0f;
+                    const float c = 0.5f * light[side] * (noisyLight ? flip : 1.0f);
+                    for (int ch = 0; ch < 3; ++ch) {
+                        p.colour[i * 3 + ch] += c;
+                        p.layers.moment[i * 4 + ch] += c * c;
+                    }
+                    p.layers.normal[i * 4 + 0] += side == 1 ? rightNormalX : 0.0f;
+                    p.layers.normal[i * 4 + 2] += side == 1 ? std::sqrt(1 - rightNormalX * rightNormalX) : 1.0f;
+                    p.layers.normal[i * 4 + 3] += 1;
+                    ownShare[i] += float(side) / samples;
                 }
-                p.layers.normal[i * 4 + 0] += normalX[side];
-                p.layers.normal[i * 4 + 2] += normalZ[side];
-                p.layers.normal[i * 4 + 3] += 1;
-                shareRight[i] += float(side) / samples;
+                constexpr int grid = 32;
+                for (int v = 0; v < grid; ++v)
+                    for (int u = 0; u < grid; ++u)
+                        areaShare[i] += rightOf(float(x) + (u + 0.5f) / grid, float(y) + (v + 0.5f) / grid)
+                                            ? 1.0f / (grid * grid)
+                                            : 0.0f;
             }
-        }
-    // What the pixel's own samples saw, without their noise.
-    const auto truth = [&](int x, int y) {
-        const float share = shareRight[std::size_t(y) * width + x];
-        return 0.5f * ((1 - share) * light[0] + share * light[1]);
-    };
-    const auto errors = [&](const std::vector<float>& out) {
+    }
+
+    // The root mean square error of `out` against the colour of `share`, on
+    // the pixels that hold some of both faces by `share` and on the others.
+    std::pair<double, double> errors(const std::vector<float>& out, const std::vector<float>& share) const
+    {
         double edge = 0, faces = 0;
         int edgePixels = 0, facePixels = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const float share = shareRight[std::size_t(y) * width + x];
-                const double e = std::pow(at(out, x, y) - truth(x, y), 2);
-                if (share > 0 && share < 1)
+                const std::size_t i = std::size_t(y) * width + x;
+                const double e = std::pow(at(out, x, y) - colour(share[i]), 2);
+                if (share[i] > 0 && share[i] < 1)
                     edge += e, ++edgePixels;
                 else
                     faces += e, ++facePixels;
             }
-        return std::pair{std::sqrt(edge / edgePixels), std::sqrt(faces / facePixels)};
-    };
-    std::vector<float> raw(p.colour.size());
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        raw[i] = p.colour[i] / samples;
+        return {std::sqrt(edge / edgePixels), std::sqrt(faces / facePixels)};
+    }
+
+    std::vector<float> raw() const
+    {
+        std::vector<float> mean(picture.colour.size());
+        for (std::size_t i = 0; i < mean.size(); ++i)
+            mean[i] = picture.colour[i] / samples;
+        return mean;
+    }
+};
+
+// The refining fit follows the mixture on the edge's pixels where a weighted
+// mean pulls them towards one face or the other; away from the edge both
+// take the noise away.
+TEST_F(Denoiser, PixelsStraddlingAnEdgeKeepTheirMixture)
+{
+    const Fold fold(true);
+    const Picture& p = fold.picture;
     denoise::FilterSettings mean;
     mean.fitRidge = 0;
-    const auto [rawEdge, rawFaces] = errors(raw);
-    const auto [fitEdge, fitFaces] = errors(run(p));
-    const auto [meanEdge, meanFaces] = errors(denoiser->denoise(p.colour, p.layers, samples, mean));
+    // Against what the pixel's own samples saw, without their noise.
+    const auto [rawEdge, rawFaces] = fold.errors(fold.raw(), fold.ownShare);
+    const auto [fitEdge, fitFaces] = fold.errors(run(p), fold.ownShare);
+    const auto [meanEdge, meanFaces] = fold.errors(denoiser->denoise(p.colour, p.layers, samples, mean), fold.ownShare);
     EXPECT_LT(fitEdge, 0.7 * meanEdge) << "the fit should follow the edge's mixture better than a mean";
     EXPECT_LT(fitEdge, 0.8 * rawEdge) << "the edge's own noise should partly go (a mean adds to it)";
     EXPECT_LT(fitFaces, rawFaces / 3) << "the faces' noise should go";
     EXPECT_LT(meanFaces, rawFaces / 3);
+}
+
+// What a converged picture shows on the edge is each pixel's share of the
+// area, not the share its few samples happened to fall on. Taken at a
+// normal averaged along the edge, the fit comes nearer the first, whether
+// the light is noisy too or steady; averaged across the edge (the
+// neighbours on either side hold none and all of it) it would go further.
+TEST_F(Denoiser, AnEdgesPixelsComeNearerTheirShareOfTheArea)
+{
+    struct Case {
+        const char* name;
+        float edgeAt, slant; // the edge: x = edgeAt + slant * y
+    };
+    // Off the pixels' middles, so that the mean across the edge is not an
+    // edge pixel's own share.
+    const Case cases[] = {{"down", 24.8f, 0}, {"slantwise", 8.8f, 1}};
+    for (const Case& c : cases)
+        for (const bool noisyLight : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (noisyLight ? ", noisy light" : ", steady light"));
+            const Fold fold(noisyLight, 1, c.edgeAt, c.slant); // a silhouette
+            const Picture& p = fold.picture;
+            denoise::FilterSettings own;
+            own.edgeFor = 0;
+            const double rawEdge = fold.errors(fold.raw(), fold.areaShare).first;
+            const double alongEdge = fold.errors(run(p), fold.areaShare).first;
+            const double atOwn =
+                fold.errors(denoiser->denoise(p.colour, p.layers, samples, own), fold.areaShare).first;
+            EXPECT_LT(alongEdge, 0.9 * atOwn) << "the noise of where the samples fell stayed";
+            EXPECT_LT(alongEdge, rawEdge);
+        }
 }
 
 // A pixel whose sum holds a NaN or an infinity (a corrupt part, a merge of

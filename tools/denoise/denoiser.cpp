@@ -142,6 +142,9 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work
         setUniform(refine_, "r", refineRadius);
         setUniform(refine_, "sg", normalPower, settings.distanceTolerance, refineTolerance);
         setUniform(refine_, "rg", fitRidge);
+        setUniform(refine_, "ae",
+                   settings.edgeFor > 0 ? float(std::min(1.0, std::sqrt(settings.edgeFor / std::max(samples, 1.0))))
+                                        : 0.0f);
         drawInto(work[next]);
     }
     return latest;

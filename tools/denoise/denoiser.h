@@ -5,8 +5,10 @@
 // then filtered once more from the unfiltered illumination with the smoothed
 // result as the luminance guide, over a window that widens for few samples,
 // by a first-order fit of the light to the features (normal, distance)
-// rather than a mean, which follows the pixels that straddle an edge; and
-// the albedo is multiplied back. Optionally the light of the paths that took
+// rather than a mean, which follows the pixels that straddle an edge (taken,
+// on such a pixel, at a normal averaged along the edge, which holds less of
+// the noise of where its few samples fell); and the albedo is multiplied
+// back. Optionally the light of the paths that took
 // the first surface's gloss is filtered apart from the diffuse light and
 // added back. Pixels whose sums are not all finite are left out of the
 // filter and take their colour from their neighbours.
@@ -48,6 +50,12 @@ struct FilterSettings {
     double radiusFor = 32;
     double toleranceFor = 16;
     double normalFor = 32;
+    // On a pixel that straddles an edge the fit is taken at a mean normal
+    // averaged along the edge rather than at the pixel's own, whose share of
+    // either side is as noisy as its light: fully at these many samples and
+    // fewer, and moved less, with the deviation of that noise, for more; 0
+    // takes it at the pixel's own.
+    double edgeFor = 16;
     static constexpr int widestRefine = 6;
 };
 

@@ -69,8 +69,10 @@ struct Options {
     // Each denoised count is filtered with each of these.
     std::vector<denoise::FilterSettings> filters{denoise::FilterSettings{}};
     // Below which sample counts the refining radius, its tolerance and the
-    // normal power loosen (0: never), for every filter; unset: the defaults.
-    std::optional<std::array<double, 3>> adapt;
+    // normal power loosen (0: never), and up to which an edge's pixels are
+    // fitted at the normal along the edge (0: never), for every filter;
+    // unset: the defaults.
+    std::optional<std::array<double, 4>> adapt;
 };
 
 // steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split[:fitRidge]]]
@@ -128,8 +130,9 @@ const char* usage =
     "      tolerance, the gloss apart (G 1) or not (0), and the refining fit's ridge (F 0: a\n"
     "      weighted mean); given again, compares the settings\n"
     "  --sums denoises sums that rezuro-still wrote with their feature layers (no rendering)\n"
-    "  --adapt R:T:N below these sample counts the refining radius, its tolerance and the\n"
-    "      normal power loosen (0: never; default 32:16:32)\n"
+    "  --adapt R:T:N[:E] below these sample counts the refining radius, its tolerance and the\n"
+    "      normal power loosen (0: never; default 32:16:32), and up to E an edge's pixels are\n"
+    "      fitted at the normal along the edge, less so above (0: never; default 16)\n"
     "  REF.exr: a sum of many samples from rezuro-still (its size is the benchmark's)\n";
 
 Options parseOptions(int argc, char** argv)
@@ -162,11 +165,13 @@ Options parseOptions(int argc, char** argv)
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.score.push_back(argv[++i]);
         } else if (arg == "--adapt") {
-            double radius = 0, tolerance = 0, normal = 0;
+            double radius = 0, tolerance = 0, normal = 0, edge = denoise::FilterSettings{}.edgeFor;
             char end = 0;
-            if (std::sscanf(value().c_str(), "%lf:%lf:%lf%c", &radius, &tolerance, &normal, &end) != 3)
-                throw std::runtime_error("--adapt takes radiusFor:toleranceFor:normalFor");
-            options.adapt = {radius, tolerance, normal};
+            const int read =
+                std::sscanf(value().c_str(), "%lf:%lf:%lf:%lf%c", &radius, &tolerance, &normal, &edge, &end);
+            if (read != 3 && read != 4)
+                throw std::runtime_error("--adapt takes radiusFor:toleranceFor:normalFor[:edgeFor]");
+            options.adapt = {radius, tolerance, normal, edge};
         } else if (arg == "--sums") {
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 options.sums.push_back(argv[++i]);
@@ -182,6 +187,7 @@ Options parseOptions(int argc, char** argv)
             filter.radiusFor = (*options.adapt)[0];
             filter.toleranceFor = (*options.adapt)[1];
             filter.normalFor = (*options.adapt)[2];
+            filter.edgeFor = (*options.adapt)[3];
         }
     return options;
 }
