@@ -77,4 +77,40 @@ TEST(CommandLine, TheStillRendererPrintsTheSameVersionWhereverTheOptionStands)
 }
 #endif
 
+#ifdef REZURO_DENOISE_BENCHMARK
+// The benchmarks answer --help on standard output and refuse what they do not
+// know with their usage on standard error, exit status 2.
+TEST(CommandLine, TheBenchmarksAnswerHelpAndRefuseWhatTheyDoNotKnow)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out; // a regular expression for the whole of standard output
+        std::string err; // likewise for standard error
+    };
+    const Case cases[] = {
+        {REZURO_DENOISE_BENCHMARK, {"--help"}, 0, "Usage: rezuro-denoise-benchmark [^]*", ""},
+        {REZURO_DENOISE_BENCHMARK, {"--cost-only", "-h"}, 0, "Usage: rezuro-denoise-benchmark [^]*", ""},
+        {REZURO_DENOISE_BENCHMARK, {"--fast"}, 2, "", "rezuro-denoise-benchmark: unknown option --fast\nUsage: [^]*"},
+        {REZURO_DENOISE_BENCHMARK, {"--cost-only", "--first-sample", "x"}, 2, "",
+         "rezuro-denoise-benchmark: --first-sample takes whole numbers, not \"x\"\nUsage: [^]*"},
+        {REZURO_SAMPLE_BENCHMARK, {"--help"}, 0, "usage: rezuro-sample-benchmark [^]*", ""},
+        {REZURO_SAMPLE_BENCHMARK, {"--fast"}, 2, "", "usage: rezuro-sample-benchmark [^]*"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.program;
+        for (const std::string& a : c.args)
+            shown += " '" + a + "'";
+        SCOPED_TRACE(shown);
+        std::vector<std::string> argv{c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const CommandResult run = runCommand(argv, {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}}, 20s);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(std::regex_match(run.out, std::regex(c.out))) << run.out;
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << run.err;
+    }
+}
+#endif
+
 } // namespace

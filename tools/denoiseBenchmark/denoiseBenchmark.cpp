@@ -57,6 +57,7 @@ struct Options {
     std::set<int> denoised{4, 8, 16, 32, 64};
     std::optional<std::filesystem::path> pictures;
     bool costOnly = false;
+    bool help = false;
     // Sum files to score against the reference instead of rendering.
     std::vector<std::filesystem::path> score;
     // Sum files with their feature layers to denoise and score instead of
@@ -102,6 +103,21 @@ std::string filterText(const denoise::FilterSettings& settings)
     return text;
 }
 
+// The whole number `text`, or an error naming what it was given for.
+int wholeNumber(const std::string& text, const std::string& what)
+{
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size())
+        throw std::runtime_error(what + " takes whole numbers, not \"" + text + "\"");
+    return value;
+}
+
 std::set<int> parseCounts(const std::string& text)
 {
     std::set<int> counts;
@@ -109,7 +125,7 @@ std::set<int> parseCounts(const std::string& text)
     std::string item;
     while (std::getline(in, item, ','))
         if (!item.empty()) {
-            const int count = std::stoi(item);
+            const int count = wholeNumber(item, "a list of sample counts");
             if (count < 1)
                 throw std::runtime_error("sample counts must be at least 1: " + text);
             counts.insert(count);
@@ -123,6 +139,7 @@ const char* usage =
     "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
     "       rezuro-denoise-benchmark --reference REF.exr --sums SUM.exr ... [--filter ...]\n"
     "       rezuro-denoise-benchmark --cost-only\n"
+    "       rezuro-denoise-benchmark --help\n"
     "  --pictures DIR writes each picture compared as PNG and as a sum file to score again,\n"
     "      crops of the weak places at 16 samples and quality.tsv (PSNR against seconds)\n"
     "  --filter S:N:D:L[:R:T[:G[:F]]] filters each denoised count with these wavelet steps,\n"
@@ -146,14 +163,17 @@ Options parseOptions(int argc, char** argv)
                 throw std::runtime_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--reference")
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        } else if (arg == "--reference")
             options.reference = value();
         else if (arg == "--raw")
             options.raw = parseCounts(value());
         else if (arg == "--denoised")
             options.denoised = parseCounts(value());
         else if (arg == "--first-sample")
-            options.firstSample = std::max(1, std::stoi(value()));
+            options.firstSample = std::max(1, wholeNumber(value(), arg));
         else if (arg == "--pictures")
             options.pictures = value();
         else if (arg == "--filter") {
@@ -324,7 +344,8 @@ void printCost(denoise::Denoiser& denoiser, const denoise::FilterSettings& setti
         for (float& v : *layer)
             v = 4 * unit(random);
     }
-    // The passes cost the same for every picture, but the refining window
+    // The passes cost about the same for every picture (these random layers
+    // make every pixel an edge's, the dearest case), but the refining window
     // widens for fewer samples: timed at 16, the goal's count.
     const double samples = 16;
     denoiser.denoise(colour, layers, samples, settings); // the driver's first-draw compile
@@ -528,10 +549,21 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
     offscreen::failOnMissingGlFunctions();
+    Options options;
     try {
-        return run(parseOptions(argc, argv));
+        options = parseOptions(argc, argv);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "rezuro-denoise-benchmark: %s\n%s", error.what(), usage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    try {
+        return run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "rezuro-denoise-benchmark: %s\n", error.what());
         return 1;
     }
 }

@@ -85,13 +85,19 @@ struct Options {
     int rounds = 3;
     int samples = 4;
     bool fullSize = true;
+    bool help = false;
 };
+
+const char* usage = "usage: rezuro-sample-benchmark [--rounds N] [--samples N] [--no-full-size]\n";
 
 bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--no-full-size")
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        } else if (arg == "--no-full-size")
             options.fullSize = false;
         else if ((arg == "--rounds" || arg == "--samples") && i + 1 < argc) {
             const int value = std::atoi(argv[++i]);
@@ -101,7 +107,7 @@ bool parse(int argc, char** argv, Options& options)
             }
             (arg == "--rounds" ? options.rounds : options.samples) = value;
         } else {
-            std::fprintf(stderr, "usage: rezuro-sample-benchmark [--rounds N] [--samples N] [--no-full-size]\n");
+            std::fputs(usage, stderr);
             return false;
         }
     }
@@ -287,6 +293,10 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options))
         return 2;
+    if (options.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     // A GL function the driver lacks, or a context that cannot be made, ends
     // the run with a message.
     offscreen::failOnMissingGlFunctions();
