@@ -16,18 +16,30 @@
 # render time, raw and denoised, whole and region.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh rezuro-still rezuro-denoise-benchmark > /dev/null
 
 reference=""
 pictures=""
 args=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
-        --reference) reference="$2"; shift 2 ;;
-        --pictures) pictures="$2"; args+=("$1" "$2"); shift 2 ;;
+        # Before anything is built or rendered: the reference alone is an hour.
+        -h | --help)
+            sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+            echo "Benchmark options: build/tools/denoiseBenchmark/rezuro-denoise-benchmark --help"
+            exit 0 ;;
+        --reference | --pictures)
+            [[ $# -ge 2 ]] || { echo "benchmark-denoise: $1 needs a value" >&2; exit 2; }
+            if [[ "$1" == --reference ]]; then
+                reference="$2"
+            else
+                pictures="$2"
+                args+=("$1" "$2")
+            fi
+            shift 2 ;;
         *) args+=("$1"); shift ;;
     esac
 done
+scripts/build.sh rezuro-still rezuro-denoise-benchmark > /dev/null
 
 # No display is needed: SDL's offscreen driver gives the GL context.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}

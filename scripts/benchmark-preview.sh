@@ -28,6 +28,7 @@ while [[ $# -gt 0 ]]; do
     --runs) runs=$2; shift 2 ;;
     --denoise) denoise=--denoise; shift ;;
     --program) program=$2; shift 2 ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "usage: $0 [--size WxH] [--samples N] [--runs R] [--denoise] [--program PATH]" >&2; exit 2 ;;
     esac
 done

@@ -25,6 +25,7 @@ for option in "$@"; do
         --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
         --benchmarks) packages+=(libopencv-imgproc-dev gnuplot-nox) ;;
         --packaging) packages+=(lintian) ;;
+        -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
     esac
 done
