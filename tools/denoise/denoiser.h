@@ -8,10 +8,10 @@
 // rather than a mean, which follows the pixels that straddle an edge (taken,
 // on such a pixel, at a normal averaged along the edge, which holds less of
 // the noise of where its few samples fell); and the albedo is multiplied
-// back. Optionally the light of the paths that took
-// the first surface's gloss is filtered apart from the diffuse light and
-// added back. Pixels whose sums are not all finite are left out of the
-// filter and take their colour from their neighbours.
+// back. Optionally the light of the paths that took the first surface's
+// gloss is filtered apart from the diffuse light and added back. Pixels
+// whose sums are not all finite are left out of the filter and take their
+// colour from their neighbours.
 #pragma once
 
 #include "tools/denoise/featureLayers.h"

@@ -186,10 +186,17 @@ Options parseOptions(int argc, char** argv)
                 options.score.push_back(argv[++i]);
         } else if (arg == "--adapt") {
             double radius = 0, tolerance = 0, normal = 0, edge = denoise::FilterSettings{}.edgeFor;
-            char end = 0;
-            const int read =
-                std::sscanf(value().c_str(), "%lf:%lf:%lf:%lf%c", &radius, &tolerance, &normal, &edge, &end);
-            if (read != 3 && read != 4)
+            const std::string text = value();
+            // Three or four numbers and nothing after them.
+            int used = -1;
+            const bool three = std::sscanf(text.c_str(), "%lf:%lf:%lf%n", &radius, &tolerance, &normal, &used) == 3 &&
+                               used == int(text.size());
+            used = -1;
+            const bool four = !three &&
+                              std::sscanf(text.c_str(), "%lf:%lf:%lf:%lf%n", &radius, &tolerance, &normal, &edge,
+                                          &used) == 4 &&
+                              used == int(text.size());
+            if (!three && !four)
                 throw std::runtime_error("--adapt takes radiusFor:toleranceFor:normalFor[:edgeFor]");
             options.adapt = {radius, tolerance, normal, edge};
         } else if (arg == "--sums") {
