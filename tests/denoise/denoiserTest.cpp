@@ -30,11 +30,11 @@ struct Picture {
     denoise::FeatureLayers layers;
 };
 
-// Sums `samples` samples per pixel: the albedo of pixel (x, y), and the
+// Sums `count` samples per pixel: the albedo of pixel (x, y), and the
 // illumination of its sample k; a flat surface facing the camera at
 // distance 3.
 Picture summed(const std::function<float(int x, int y)>& albedo,
-               const std::function<float(int x, int y, int k)>& illumination)
+               const std::function<float(int x, int y, int k)>& illumination, int count = samples)
 {
     Picture p;
     const std::size_t pixels = std::size_t(width) * height;
@@ -45,7 +45,7 @@ Picture summed(const std::function<float(int x, int y)>& albedo,
         for (int x = 0; x < width; ++x) {
             const std::size_t i = std::size_t(y) * width + x;
             const float a = albedo(x, y);
-            for (int k = 0; k < samples; ++k) {
+            for (int k = 0; k < count; ++k) {
                 const float c = a * illumination(x, y, k);
                 for (int ch = 0; ch < 3; ++ch) {
                     p.colour[i * 3 + ch] += c;
@@ -169,6 +169,7 @@ struct Fold {
     // The colour of a pixel that holds this share of the right face.
     static float colour(float shareRight) { return 0.5f * ((1 - shareRight) * light[0] + shareRight * light[1]); }
 
+    int count; // samples per pixel
     Picture picture;
     std::vector<float> ownShare;  // of the right face among the pixel's own samples
     std::vector<float> areaShare; // of the pixel's area
@@ -178,8 +179,9 @@ struct Fold {
     // rightNormalX: the right face's normal leans this far towards x (the
     // left face's faces the camera); 0.6 is a fold, 1 a silhouette. The edge
     // runs along x = edgeAt + slant * y.
-    explicit Fold(bool noisyLight, float rightNormalX = 0.6f, float edgeAt = 18, float slant = 0.45f)
-        : picture(summed([](int, int) { return 0.5f; }, [](int, int, int) { return 0.0f; })),
+    explicit Fold(bool noisyLight, float rightNormalX = 0.6f, float edgeAt = 18, float slant = 0.45f,
+                  int count = samples)
+        : count(count), picture(summed([](int, int) { return 0.5f; }, [](int, int, int) { return 0.0f; }, count)),
           ownShare(std::size_t(width) * height), areaShare(std::size_t(width) * height)
     {
         Picture& p = picture;
@@ -190,7 +192,7 @@ struct Fold {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const std::size_t i = std::size_t(y) * width + x;
-                for (int k = 0; k < samples; ++k) {
+                for (int k = 0; k < count; ++k) {
                     // Where in the pixel the sample's ray went, and its light.
                     const int side = rightOf(float(x) + unit(random), float(y) + unit(random)) ? 1 : 0;
                     const float flip = unit(random) < 0.5f ? 0.0f : 2.0f;
@@ -202,7 +204,7 @@ struct Fold {
                     p.layers.normal[i * 4 + 0] += side == 1 ? rightNormalX : 0.0f;
                     p.layers.normal[i * 4 + 2] += side == 1 ? std::sqrt(1 - rightNormalX * rightNormalX) : 1.0f;
                     p.layers.normal[i * 4 + 3] += 1;
-                    ownShare[i] += float(side) / samples;
+                    ownShare[i] += float(side) / float(count);
                 }
                 constexpr int grid = 32;
                 for (int v = 0; v < grid; ++v)
@@ -235,7 +237,7 @@ struct Fold {
     {
         std::vector<float> mean(picture.colour.size());
         for (std::size_t i = 0; i < mean.size(); ++i)
-            mean[i] = picture.colour[i] / samples;
+            mean[i] = picture.colour[i] / float(count);
         return mean;
     }
 };
@@ -287,6 +289,31 @@ TEST_F(Denoiser, AnEdgesPixelsComeNearerTheirShareOfTheArea)
             EXPECT_LT(alongEdge, 0.9 * atOwn) << "the noise of where the samples fell stayed";
             EXPECT_LT(alongEdge, rawEdge);
         }
+}
+
+// With many samples the fit's slopes hold little noise, and a ridge as
+// strong as few samples need flattens them: an edge's pixels drift towards
+// the mean of the window around them. The ridge falls with the samples, so
+// that at 256 the edge's pixels keep their mixture (the fold's light is
+// linear in its normal, so the fit can follow it exactly).
+TEST_F(Denoiser, AtManySamplesTheFitFollowsTheEdgeCloser)
+{
+    constexpr int many = 256;
+    for (const bool noisyLight : {true, false}) {
+        SCOPED_TRACE(noisyLight ? "noisy light" : "steady light");
+        const Fold fold(noisyLight, 0.6f, 18, 0.45f, many);
+        const Picture& p = fold.picture;
+        denoise::FilterSettings held; // the ridge that 16 samples get, at 256
+        held.fitRidge *= float(many) / float(held.toleranceFor);
+        const double followed = fold.errors(denoiser->denoise(p.colour, p.layers, many), fold.ownShare).first;
+        const double flattened =
+            fold.errors(denoiser->denoise(p.colour, p.layers, many, held), fold.ownShare).first;
+        EXPECT_LT(followed, 0.8 * flattened);
+        // With noisy light the flattened edge came out worse than no filter.
+        if (noisyLight) {
+            EXPECT_LT(followed, fold.errors(fold.raw(), fold.ownShare).first);
+        }
+    }
 }
 
 // A pixel whose sum holds a NaN or an infinity (a corrupt part, a merge of

@@ -109,9 +109,16 @@ GLuint Denoiser::filterPart(GLuint unfiltered, GLuint guide, const GLuint (&work
         return than > 0 ? std::max(1.0, than / std::max(samples, 1.0)) : 1.0;
     };
     const float refineTolerance = float(settings.refineTolerance * std::sqrt(fewer(settings.toleranceFor)));
-    // The fit's slopes come from noisier pixels too: their ridge grows in
-    // proportion below the same count.
-    const float fitRidge = float(settings.fitRidge * fewer(settings.toleranceFor));
+    // The fit's ridge holds back slopes that the pixels' noise makes up, and
+    // that noise's variance goes as one over the samples: the ridge is
+    // settings.fitRidge at settings.toleranceFor samples, larger below and
+    // smaller above (down to a hundredth of it, near where the rounding of
+    // the fit's float sums would count). Held at 16 samples' value above 16,
+    // it smoothed away at 64 to 256 samples what the fit could follow.
+    const float fitRidge =
+        settings.toleranceFor > 0
+            ? float(settings.fitRidge * std::max(0.01, settings.toleranceFor / std::max(samples, 1.0)))
+            : settings.fitRidge;
     // A pixel's mean normal comes from its own few samples too: where they
     // fall on the wood's fine relief or straddle an edge it strays, and a
     // strict normal weight then keeps apart what is one surface. Below

@@ -45,8 +45,8 @@ struct FilterSettings {
     // so it is off unless asked for.
     bool split = false;
     // The refining pass's radius, tolerance and ridge and the normal power
-    // are for these many samples and loosen for fewer (see filterPart); 0
-    // keeps one as it is.
+    // are for these many samples and loosen for fewer, and the ridge
+    // tightens for more (see filterPart); 0 keeps one as it is.
     double radiusFor = 32;
     double toleranceFor = 16;
     double normalFor = 32;
