@@ -31,12 +31,13 @@ out vec4 o;
 // (their mean is shorter than .99), averaged 1:2:1 with its two neighbours
 // along the one of four directions (across, down and the diagonals) in
 // which the guide changes least: along the edge, where the neighbours'
-// shares of the two sides are about p's own. Elsewhere p's own.
-vec3 alongEdge(ivec2 p,vec4 gp){
+// shares of the two sides are about p's own. Elsewhere p's own. dz: the
+// distance's change per pixel at p (slope).
+vec3 alongEdge(ivec2 p,vec4 gp,float dz){
     if(dot(gp.xyz,gp.xyz)>=.99*.99)return gp.xyz;
     ivec2 e=textureSize(gd,0)-1;
     // The distance counts in units of its change per pixel, as elsewhere.
-    vec4 sc=vec4(1,1,1,1/max(2*slope(gd,p),1e-3*gp.w+1e-6));
+    vec4 sc=vec4(1,1,1,1/max(2*dz,1e-3*gp.w+1e-6));
     const ivec2 ways[4]=ivec2[4](ivec2(1,0),ivec2(0,1),ivec2(1,1),ivec2(1,-1));
     float least=1e30;
     vec3 best=gp.xyz;
@@ -132,7 +133,7 @@ void main(){
         mat4 c=xx/ws-outerProduct(m,m)+mat4(rg);
         mat4x3 d=xy/ws-outerProduct(mean,m);
         mat4x3 b=d*inverse(c);
-        vec3 value=mean+b*(vec4(ae*(alongEdge(p,gp)-gp.xyz),0)-m);
+        vec3 value=mean+b*(vec4(ae*(alongEdge(p,gp,dz)-gp.xyz),0)-m);
         if(!any(isnan(value))&&!any(isinf(value))){
             o=vec4(max(value,vec3(0)),0);
             return;

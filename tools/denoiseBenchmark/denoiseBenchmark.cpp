@@ -12,6 +12,7 @@
 #include "tools/still/featureChannels.h"
 #include "tools/still/imageFiles/exrFile.h"
 #include "tools/still/imageFiles/pngFile.h"
+#include "tools/still/numberText.h"
 #include "tools/still/resultFiles.h"
 #include "tools/still/stillRenderer.h"
 
@@ -106,16 +107,9 @@ std::string filterText(const denoise::FilterSettings& settings)
 // The whole number `text`, or an error naming what it was given for.
 int wholeNumber(const std::string& text, const std::string& what)
 {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size())
-        throw std::runtime_error(what + " takes whole numbers, not \"" + text + "\"");
-    return value;
+    if (const auto value = still::parseNumber<int>(text))
+        return *value;
+    throw std::runtime_error(what + " takes whole numbers, not \"" + text + "\"");
 }
 
 std::set<int> parseCounts(const std::string& text)
@@ -187,16 +181,13 @@ Options parseOptions(int argc, char** argv)
         } else if (arg == "--adapt") {
             double radius = 0, tolerance = 0, normal = 0, edge = denoise::FilterSettings{}.edgeFor;
             const std::string text = value();
-            // Three or four numbers and nothing after them.
-            int used = -1;
-            const bool three = std::sscanf(text.c_str(), "%lf:%lf:%lf%n", &radius, &tolerance, &normal, &used) == 3 &&
-                               used == int(text.size());
-            used = -1;
-            const bool four = !three &&
-                              std::sscanf(text.c_str(), "%lf:%lf:%lf:%lf%n", &radius, &tolerance, &normal, &edge,
-                                          &used) == 4 &&
-                              used == int(text.size());
-            if (!three && !four)
+            // Three or four numbers and nothing after them: where each count
+            // ended, as %n (which the count of fields read leaves out) sets it.
+            int afterThree = -1, afterFour = -1;
+            const int read = std::sscanf(text.c_str(), "%lf:%lf:%lf%n:%lf%n", &radius, &tolerance, &normal,
+                                         &afterThree, &edge, &afterFour);
+            const int length = int(text.size());
+            if (!(read == 3 && afterThree == length) && !(read == 4 && afterFour == length))
                 throw std::runtime_error("--adapt takes radiusFor:toleranceFor:normalFor[:edgeFor]");
             options.adapt = {radius, tolerance, normal, edge};
         } else if (arg == "--sums") {

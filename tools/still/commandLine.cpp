@@ -2,11 +2,11 @@
 
 #include "host/config.h"
 #include "tools/still/errors.h"
+#include "tools/still/numberText.h"
 #include "tools/still/renderPlan.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -83,18 +83,6 @@ UsageError unknownOption(const std::string& message, std::string_view typed, std
 {
     const std::string closest = closestOption(typed, known);
     return UsageError(closest.empty() ? message : message + "; did you mean " + closest + "?");
-}
-
-template <typename Number>
-std::optional<Number> parseNumber(std::string_view text)
-{
-    Number value{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::int64_t parseCount(std::string_view option, std::string_view text, std::int64_t most)
