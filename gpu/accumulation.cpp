@@ -34,7 +34,7 @@ typedef void(APIENTRY* GlCopyImageSubDataFn)(GLuint source, GLenum sourceTarget,
 
 const GLenum featureAttachments[featureSumCount] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT0 + 1,
                                                     GL_COLOR_ATTACHMENT0 + 2, GL_COLOR_ATTACHMENT0 + 3,
-                                                    GL_COLOR_ATTACHMENT0 + 4};
+                                                    GL_COLOR_ATTACHMENT0 + 4, GL_COLOR_ATTACHMENT0 + 5};
 
 // The one place where the caller's row order (top first) meets GL's (bottom
 // first): the texture row that holds the caller's row y.

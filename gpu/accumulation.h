@@ -18,6 +18,7 @@ enum FeatureSum {
     featureNormalSum,   // the unit normal, then the number of samples that found a surface
     featureGlossSum,    // the samples that took the first surface's gloss: red, green, blue, how many
     featureMixtureSum,  // the chance of the gloss, the smoke, luminance squared (glossy samples, all)
+    featureLitSum,      // 1 for a sample that brought any light; the other three floats unused
     featureSumCount
 };
 

@@ -3,10 +3,58 @@
 // and of the gloss, where they were filtered apart) multiplied by the albedo
 // it was divided by, giving the picture's mean colour. A pixel left out
 // takes the mean albedo of its neighbours.
+//
+// A pixel none of whose samples brought any light, though, stays black
+// where that is no chance (see inTheDark): a slit of shadow under an
+// overhang shows the same surface in the layers as the lit floor around it,
+// and the filter carries that light in.
 
 uniform sampler2D il,ig,al,gd;   // filtered illumination: diffuse, gloss; albedo sum; guide
+uniform sampler2D sm,lt;         // sums of the colour and of the samples that brought light
 uniform float n;                 // samples summed
+uniform float dk;                // samples a black pixel and its black neighbours hold, at least
+uniform float dc;                // chance below which a black pixel is kept black (0: never)
 out vec4 o;
+
+const vec3 lw=vec3(.2126,.7152,.0722);   // luminance of linear red, green, blue
+
+// Whether q is in the picture and not left out (its sums were not finite).
+bool counted(ivec2 q){
+    return all(greaterThanEqual(q,ivec2(0)))&&all(lessThan(q,textureSize(gd,0)))&&texelFetch(gd,q,0).w>=0;
+}
+
+// Whether p is black for certain, though the filter gave it the light l
+// (a luminance). None of its samples brought light, nor those of k of its
+// eight neighbours, k at least one and (k+1)n at least dk. Around p (the 24
+// pixels nearest), a sample that brings light brings v on average; were l
+// right, a share l/v of p's samples would have brought light, and if its
+// black neighbours are like it, all (k+1)n samples missing it happens by
+// chance at most (8 choose k) times (1-l/v) to the power of (k+1)n. At most
+// dc, the filter carried in light that the samples refute. A dim pixel's
+// light does not: on a dim surface, or in a shadow beside a lit one, where
+// few samples bring light, black pixels gather by chance and keep what the
+// filter gave them.
+bool inTheDark(ivec2 p,float l){
+    if(dc<=0||l<=0||texelFetch(lt,p,0).x!=0||!counted(p))return false;
+    const float ways[9]=float[9](1,8,28,56,70,56,28,8,1);
+    int black=0;
+    float lit=0,light=0;
+    for(int j=-2;j<=2;j++)
+        for(int i=-2;i<=2;i++){
+            ivec2 q=p+ivec2(i,j);
+            if(i==0&&j==0||!counted(q))continue;
+            float c=texelFetch(lt,q,0).x;
+            if(c==0){
+                if(abs(i)<=1&&abs(j)<=1)black++;
+                continue;
+            }
+            lit+=c;
+            light+=dot(texelFetch(sm,q,0).rgb,lw);
+        }
+    float held=float(black+1)*n;
+    float share=light>0?min(l*lit/light,1):0;
+    return black>0&&held>=dk&&log(ways[black])+held*log(max(1-share,1e-30))<log(dc);
+}
 
 void main(){
     ivec2 p=ivec2(gl_FragCoord.xy);
@@ -24,5 +72,5 @@ void main(){
     a=max(a,vec3(.15));   // as the first pass divided
     vec4 d=texelFetch(il,p,0),g=texelFetch(ig,p,0);
     vec3 l=(d.a<0?vec3(0):d.rgb)+(g.a<0?vec3(0):g.rgb);
-    o=vec4(l*a,1);
+    o=vec4(inTheDark(p,dot(l*a,lw))?vec3(0):l*a,1);
 }

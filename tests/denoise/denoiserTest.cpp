@@ -40,7 +40,7 @@ Picture summed(const std::function<float(int x, int y)>& albedo,
     const std::size_t pixels = std::size_t(width) * height;
     p.colour.assign(pixels * 3, 0);
     p.layers = {width, height, std::vector<float>(pixels * 4), std::vector<float>(pixels * 4),
-                std::vector<float>(pixels * 4), {}, {}};
+                std::vector<float>(pixels * 4), {}, {}, std::vector<float>(pixels * 4)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::size_t i = std::size_t(y) * width + x;
@@ -52,6 +52,7 @@ Picture summed(const std::function<float(int x, int y)>& albedo,
                     p.layers.moment[i * 4 + ch] += c * c;
                     p.layers.albedo[i * 4 + ch] += a;
                 }
+                p.layers.lit[i * 4] += c != 0 ? 1.0f : 0.0f;
                 p.layers.albedo[i * 4 + 3] += 3;
                 p.layers.normal[i * 4 + 2] += 1;
                 p.layers.normal[i * 4 + 3] += 1;
@@ -201,6 +202,7 @@ struct Fold {
                         p.colour[i * 3 + ch] += c;
                         p.layers.moment[i * 4 + ch] += c * c;
                     }
+                    p.layers.lit[i * 4] += c != 0 ? 1.0f : 0.0f;
                     p.layers.normal[i * 4 + 0] += side == 1 ? rightNormalX : 0.0f;
                     p.layers.normal[i * 4 + 2] += side == 1 ? std::sqrt(1 - rightNormalX * rightNormalX) : 1.0f;
                     p.layers.normal[i * 4 + 3] += 1;
@@ -316,6 +318,88 @@ TEST_F(Denoiser, AtManySamplesTheFitFollowsTheEdgeCloser)
     }
 }
 
+// A floor whose samples bring light with some chance, each then the light
+// over that chance (so that the floor's mean is 1), and perhaps a slit of
+// shadow two pixels high across it, whose samples bring none: under an
+// overhang, where the layers show the same floor. A pixel of the floor whose
+// few samples all missed the light is black by chance, and the dimmer the
+// floor, the more such pixels gather.
+struct DarkFloor {
+    const char* name;
+    int count;      // samples per pixel
+    float litShare; // the chance that a sample of the floor brings light
+    int slitRows;   // of the slit, from row 15 down, from x = 4 to 43 (0: none)
+    // Or the right half in a shadow, where a twentieth as many samples
+    // bring light: beside the lit half, its black pixels look black by more
+    // than chance.
+    bool shadowRight = false;
+
+    float shareAt(int x) const { return shadowRight && x >= width / 2 ? litShare / 20 : litShare; }
+    float truth(int x, int y) const { return inSlit(x, y) ? 0 : 0.5f * shareAt(x) / litShare; }
+    bool inSlit(int x, int y) const { return y >= 15 && y < 15 + slitRows && x >= 4 && x <= 43; }
+
+    Picture picture() const
+    {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> unit(0, 1);
+        return summed([](int, int) { return 0.5f; },
+                      [&](int x, int y, int) {
+                          const bool lit = unit(random) < shareAt(x);
+                          // Spread as light is: exponentially, with mean 1 / litShare.
+                          const float light = -std::log(1 - unit(random)) / litShare;
+                          return inSlit(x, y) || !lit ? 0.0f : light;
+                      },
+                      count);
+    }
+};
+
+// The slit stays black, as its samples say, where the filter alone carries
+// the floor's light into it; the floor's chance black pixels are not taken
+// for a slit, with few samples or with a floor so dim that a pixel and two
+// of its neighbours are all black by chance. Beside a lit floor, a shadow's
+// pixels may be taken for black: it must not cost more than the light the
+// filter carries into them.
+TEST_F(Denoiser, ASlitOfShadowStaysBlackAndADimFloorStaysLit)
+{
+    const DarkFloor floors[] = {
+        {"slit, 16 samples", 16, 0.4f, 1},
+        {"slit, 32 samples", 32, 0.4f, 1},
+        {"slit two pixels high, 8 samples", 8, 0.4f, 2},
+        {"dim floor, 4 samples", 4, 0.4f, 0},
+        {"dim floor, 8 samples", 8, 0.3f, 0},
+        {"very dim floor, 16 samples", 16, 0.1f, 0},
+        {"very dim floor, 64 samples", 64, 0.04f, 0},
+        {"shadow beside the light, 16 samples", 16, 0.8f, 0, true},
+        {"shadow beside the light, 64 samples", 64, 0.6f, 0, true},
+    };
+    denoise::FilterSettings neverBlack;
+    neverBlack.darkChance = 0;
+    for (const DarkFloor& floor : floors) {
+        SCOPED_TRACE(floor.name);
+        const Picture p = floor.picture();
+        const auto out = denoiser->denoise(p.colour, p.layers, floor.count);
+        const auto filtered = denoiser->denoise(p.colour, p.layers, floor.count, neverBlack);
+        int lightInSlit = 0, blackByChance = 0;
+        double shadowError = 0, filteredShadowError = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (floor.inSlit(x, y)) {
+                    // The slit's ends have too few black neighbours to tell.
+                    if (x > 4 && x < 43 && at(out, x, y) != 0)
+                        ++lightInSlit;
+                } else if (floor.shadowRight && x >= width / 2) {
+                    shadowError += std::pow(at(out, x, y) - floor.truth(x, y), 2);
+                    filteredShadowError += std::pow(at(filtered, x, y) - floor.truth(x, y), 2);
+                } else if (at(p.colour, x, y) == 0 && at(out, x, y) == 0) {
+                    ++blackByChance;
+                }
+            }
+        EXPECT_EQ(lightInSlit, 0);
+        EXPECT_EQ(blackByChance, 0);
+        EXPECT_LE(shadowError, filteredShadowError);
+    }
+}
+
 // A pixel whose sum holds a NaN or an infinity (a corrupt part, a merge of
 // one) must not spread: the filter leaves it out, it takes its colour from
 // around it, and it is counted.
@@ -335,6 +419,7 @@ TEST_F(Denoiser, NonFiniteValuesDoNotSpread)
         {"NaN in the albedo", nullptr, &denoise::FeatureLayers::albedo, nan},
         {"infinity in the squares", nullptr, &denoise::FeatureLayers::moment, inf},
         {"NaN in the normal", nullptr, &denoise::FeatureLayers::normal, nan},
+        {"NaN in the samples that brought light", nullptr, &denoise::FeatureLayers::lit, nan},
     };
     const int cx = width / 2, cy = height / 2;
     for (const Case& c : cases) {
@@ -427,6 +512,7 @@ struct DiscScene {
                         if (glossy)
                             p.layers.gloss[i * 4 + ch] += c;
                     }
+                    p.layers.lit[i * 4] += c != 0 ? 1.0f : 0.0f;
                     p.layers.mixture[i * 4 + 0] += disc ? glossChance : 0;
                     p.layers.mixture[i * 4 + 3] += c * c;
                     if (glossy) {

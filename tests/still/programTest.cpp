@@ -91,7 +91,7 @@ TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
               (std::vector<std::string>{"B", "G", "R", "albedo.B", "albedo.G", "albedo.R", "normal.X", "normal.Y",
                                         "normal.Z", "rezuro.distance", "rezuro.gloss.B", "rezuro.gloss.G",
                                         "rezuro.gloss.R", "rezuro.glossChance", "rezuro.glossMoment", "rezuro.glossy",
-                                        "rezuro.moment.B", "rezuro.moment.G", "rezuro.moment.R", "rezuro.moment.Y",
+                                        "rezuro.lit", "rezuro.moment.B", "rezuro.moment.G", "rezuro.moment.R", "rezuro.moment.Y",
                                         "rezuro.smoke", "rezuro.sum.B", "rezuro.sum.G", "rezuro.sum.R",
                                         "rezuro.sum.albedo.B", "rezuro.sum.albedo.G", "rezuro.sum.albedo.R",
                                         "rezuro.sum.normal.X", "rezuro.sum.normal.Y", "rezuro.sum.normal.Z",
@@ -142,6 +142,15 @@ TEST(StillProgram, TheExrCarriesTheFeatureLayersAsSums)
             const float colour = sum.sumRgb[i * 3 + static_cast<std::size_t>(c)];
             ASSERT_GE(layers.at(moment[c])[i] * (1.0f + 1e-4f) + 1e-6f, colour * colour / samples) << moment[c];
         }
+        // A sample brought light exactly where its square is not zero: the
+        // count is a whole number, none where the squares sum to nothing.
+        const float lit = layers.at("rezuro.lit")[i];
+        ASSERT_EQ(lit, std::round(lit));
+        ASSERT_GE(lit, 0.0f);
+        ASSERT_LE(lit, samples);
+        const bool squares = layers.at("rezuro.moment.R")[i] > 0 || layers.at("rezuro.moment.G")[i] > 0 ||
+                             layers.at("rezuro.moment.B")[i] > 0;
+        ASSERT_EQ(lit > 0, squares);
         // The glossy samples are a part of all: their count and their
         // squares at most those of all samples, no colour without one; the
         // chance of the gloss and the smoke are at most one a sample.
@@ -474,81 +483,100 @@ TEST(StillProgram, ShowsThePictureKeepsTheSumsAndReadsTheEarlierLayout)
               stilltest::readPngWithLibpng(folder / "whole.png").rgb);
 }
 
-// Sum files kept from before the gloss and smoke layers were drawn carry the
-// earlier feature layers. They resume, go on and merge with those channels
-// and no others -- their samples have nothing for the rest -- continue the
-// sums bit for bit, and denoise (every sample taken as diffuse). Mixed with
-// today's parts a merge is refused, saying what to do.
-TEST(StillProgram, FilesWithTheEarlierFeatureLayersResumeMergeAndDenoise)
+// Sum files kept from before some feature layers were drawn (the gloss and
+// smoke layers, or the layer of samples that brought light) carry the
+// earlier set. They resume, go on and merge with those channels and no
+// others -- their samples have nothing for the rest -- continue the sums bit
+// for bit, and denoise (without the gloss layers every sample taken as
+// diffuse). Mixed with today's parts a merge is refused, saying what to do.
+TEST(StillProgram, FilesWithEarlierFeatureLayersResumeMergeAndDenoise)
 {
-    stilltest::ScratchFolder folder;
-    const std::string size = "--size 16x9 --quiet ";
-    ASSERT_EQ(runStill(folder, size + "--samples 5 --out whole.exr").status, 0);
-    ASSERT_EQ(runStill(folder, size + "--samples 2 --out first.exr").status, 0);
-    ASSERT_EQ(runStill(folder, size + "--samples 3 --first-sample 3 --out rest.exr").status, 0);
-    stilltest::writeOlderLayoutCopy(folder / "first.exr", folder / "earlier.exr", true);
-    stilltest::writeOlderLayoutCopy(folder / "first.exr", folder / "in-place.exr", true);
-    stilltest::writeOlderLayoutCopy(folder / "rest.exr", folder / "earlier-rest.exr", true);
-    const auto earlier = stilltest::readExrWithOpenExr(folder / "earlier.exr");
-    ASSERT_FALSE(earlier.sumLayers.contains("rezuro.glossy"));
-    ASSERT_TRUE(earlier.sumLayers.contains("rezuro.moment.R"));
-
-    // The whole run's sums, on the earlier channels only.
-    auto whole = stilltest::readExrWithOpenExr(folder / "whole.exr");
-    std::erase_if(whole.sumLayers, [&earlier](const auto& layer) { return !earlier.sumLayers.contains(layer.first); });
-
-    struct Case {
+    struct Set {
         const char* what;
-        std::string command;
-        const char* out;
-        bool bits; // a resumed run is the run bit for bit
-        bool denoised;
+        stilltest::OlderLayers layers;
+        const char* lacking; // as a refused merge names it
     };
-    const Case cases[] = {
-        {"resumed", "--resume earlier.exr --samples 5 --out resumed.exr", "resumed.exr", true, false},
-        {"resumed in place", "--resume in-place.exr --samples 5", "in-place.exr", true, false},
-        {"resumed and stopped, then continued", "--continue --size 16x9 --samples 5 --out continued.exr", "continued.exr", true,
-         false},
-        {"merged", "merge earlier.exr earlier-rest.exr --out merged.exr", "merged.exr", false, false},
-        {"merged and denoised", "merge earlier.exr earlier-rest.exr --denoise --out merged-denoised.exr",
-         "merged-denoised.exr", false, true},
-        {"resumed and denoised", "--resume earlier.exr --samples 5 --denoise --out resumed-denoised.exr",
-         "resumed-denoised.exr", true, true},
+    const Set sets[] = {
+        {"before the gloss layers", stilltest::OlderLayers::beforeGloss,
+         "the gloss layers and the layer of samples that brought light"},
+        {"before the layer of samples that brought light", stilltest::OlderLayers::beforeLit,
+         "the layer of samples that brought light"},
     };
-    // The continued case's first run: resumed, cut short after the first sample.
-    const ProgramRun cut = runStill(folder, "--resume earlier.exr --samples 5 --seconds 0.001 --quiet "
-                                            "--out continued.exr");
-    ASSERT_EQ(cut.status, 0) << cut.err;
-    EXPECT_LT(*stilltest::readExrWithOpenExr(folder / "continued.exr").sampleCount, 5);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ProgramRun run = runStill(folder, c.command + " --quiet");
-        ASSERT_EQ(run.status, 0) << run.err;
-        const auto result = stilltest::readExrWithOpenExr(folder / c.out);
-        expectSameSums(result, whole, c.bits);
-        std::vector<std::string> layers;
-        for (const auto& [name, values] : result.sumLayers) {
-            layers.push_back(name);
-        }
-        std::vector<std::string> earlierLayers;
-        for (const auto& [name, values] : earlier.sumLayers) {
-            earlierLayers.push_back(name);
-        }
-        EXPECT_EQ(layers, earlierLayers) << "exactly the file's channels";
-        if (c.denoised) {
-            EXPECT_FALSE(sameFloats(result.rgb, whole.rgb, false)) << "R, G, B are not denoised";
-            EXPECT_TRUE(std::all_of(result.rgb.begin(), result.rgb.end(), [](float v) { return std::isfinite(v); }));
-        } else {
-            EXPECT_TRUE(sameFloats(result.rgb, whole.rgb, c.bits));
-        }
-    }
+    for (const Set& set : sets) {
+        SCOPED_TRACE(set.what);
+        stilltest::ScratchFolder folder;
+        const std::string size = "--size 16x9 --quiet ";
+        ASSERT_EQ(runStill(folder, size + "--samples 5 --out whole.exr").status, 0);
+        ASSERT_EQ(runStill(folder, size + "--samples 2 --out first.exr").status, 0);
+        ASSERT_EQ(runStill(folder, size + "--samples 3 --first-sample 3 --out rest.exr").status, 0);
+        stilltest::writeOlderLayoutCopy(folder / "first.exr", folder / "earlier.exr", set.layers);
+        stilltest::writeOlderLayoutCopy(folder / "first.exr", folder / "in-place.exr", set.layers);
+        stilltest::writeOlderLayoutCopy(folder / "rest.exr", folder / "earlier-rest.exr", set.layers);
+        const auto earlier = stilltest::readExrWithOpenExr(folder / "earlier.exr");
+        ASSERT_FALSE(earlier.sumLayers.contains("rezuro.lit"));
+        ASSERT_EQ(earlier.sumLayers.contains("rezuro.glossy"), set.layers == stilltest::OlderLayers::beforeLit);
+        ASSERT_TRUE(earlier.sumLayers.contains("rezuro.moment.R"));
 
-    const ProgramRun mixed = runStill(folder, "merge rest.exr earlier.exr --denoise --out mixed.png");
-    EXPECT_EQ(mixed.status, 1);
-    EXPECT_TRUE(contains(mixed.err, "cannot merge earlier.exr (written by an earlier rezuro-still, without the gloss "
-                                    "layers) with rest.exr (with them): merge the earlier files with each other"))
-        << mixed.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "mixed.png"));
+        // The whole run's sums, on the earlier channels only.
+        auto whole = stilltest::readExrWithOpenExr(folder / "whole.exr");
+        std::erase_if(whole.sumLayers,
+                      [&earlier](const auto& layer) { return !earlier.sumLayers.contains(layer.first); });
+
+        struct Case {
+            const char* what;
+            std::string command;
+            const char* out;
+            bool bits; // a resumed run is the run bit for bit
+            bool denoised;
+        };
+        const Case cases[] = {
+            {"resumed", "--resume earlier.exr --samples 5 --out resumed.exr", "resumed.exr", true, false},
+            {"resumed in place", "--resume in-place.exr --samples 5", "in-place.exr", true, false},
+            {"resumed and stopped, then continued", "--continue --size 16x9 --samples 5 --out continued.exr",
+             "continued.exr", true, false},
+            {"merged", "merge earlier.exr earlier-rest.exr --out merged.exr", "merged.exr", false, false},
+            {"merged and denoised", "merge earlier.exr earlier-rest.exr --denoise --out merged-denoised.exr",
+             "merged-denoised.exr", false, true},
+            {"resumed and denoised", "--resume earlier.exr --samples 5 --denoise --out resumed-denoised.exr",
+             "resumed-denoised.exr", true, true},
+        };
+        // The continued case's first run: resumed, cut short after the first sample.
+        const ProgramRun cut = runStill(folder, "--resume earlier.exr --samples 5 --seconds 0.001 --quiet "
+                                                "--out continued.exr");
+        ASSERT_EQ(cut.status, 0) << cut.err;
+        EXPECT_LT(*stilltest::readExrWithOpenExr(folder / "continued.exr").sampleCount, 5);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const ProgramRun run = runStill(folder, c.command + " --quiet");
+            ASSERT_EQ(run.status, 0) << run.err;
+            const auto result = stilltest::readExrWithOpenExr(folder / c.out);
+            expectSameSums(result, whole, c.bits);
+            std::vector<std::string> layers;
+            for (const auto& [name, values] : result.sumLayers) {
+                layers.push_back(name);
+            }
+            std::vector<std::string> earlierLayers;
+            for (const auto& [name, values] : earlier.sumLayers) {
+                earlierLayers.push_back(name);
+            }
+            EXPECT_EQ(layers, earlierLayers) << "exactly the file's channels";
+            if (c.denoised) {
+                EXPECT_FALSE(sameFloats(result.rgb, whole.rgb, false)) << "R, G, B are not denoised";
+                EXPECT_TRUE(
+                    std::all_of(result.rgb.begin(), result.rgb.end(), [](float v) { return std::isfinite(v); }));
+            } else {
+                EXPECT_TRUE(sameFloats(result.rgb, whole.rgb, c.bits));
+            }
+        }
+
+        const ProgramRun mixed = runStill(folder, "merge rest.exr earlier.exr --denoise --out mixed.png");
+        EXPECT_EQ(mixed.status, 1);
+        EXPECT_TRUE(contains(mixed.err, "cannot merge earlier.exr (written by an earlier rezuro-still, without " +
+                                            std::string(set.lacking) +
+                                            ") with rest.exr (with them): merge the earlier files with each other"))
+            << mixed.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "mixed.png"));
+    }
 }
 
 } // namespace

@@ -189,7 +189,7 @@ ExrContents readExrWithOpenExr(const std::filesystem::path& file)
     return contents;
 }
 
-void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesystem::path& to, bool earlierLayers)
+void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesystem::path& to, OlderLayers layers)
 {
     const ExrContents sums = readExrWithOpenExr(from);
     Imf::Header header;
@@ -200,12 +200,12 @@ void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesyst
     header.channels() = Imf::ChannelList();
     const std::size_t pixels = static_cast<std::size_t>(sums.width) * static_cast<std::size_t>(sums.height);
     std::map<std::string, std::vector<float>> planes = sums.sumLayers;
-    if (earlierLayers) {
-        std::erase_if(planes, [](const auto& plane) {
-            const std::string& name = plane.first;
-            return name.starts_with("rezuro.gloss") || name == "rezuro.smoke" || name == "rezuro.moment.Y";
-        });
-    }
+    std::erase_if(planes, [layers](const auto& plane) {
+        const std::string& name = plane.first;
+        const bool gloss = name.starts_with("rezuro.gloss") || name == "rezuro.smoke" || name == "rezuro.moment.Y";
+        return (layers != OlderLayers::asTheyAre && name == "rezuro.lit") ||
+               (layers == OlderLayers::beforeGloss && gloss);
+    });
     for (std::size_t c = 0; c < 3; ++c) {
         std::vector<float>& plane = planes[std::string(1, "RGB"[c])];
         plane.resize(pixels);

@@ -66,13 +66,16 @@ struct ExrContents {
 // Read with OpenEXR; throws whatever OpenEXR throws.
 ExrContents readExrWithOpenExr(const std::filesystem::path& file);
 
+// Which feature layers an older copy keeps: all of them, or only those
+// drawn before the layer of samples that brought light, or before the gloss
+// and smoke layers too: a file as users kept them from then.
+enum class OlderLayers { asTheyAre, beforeLit, beforeGloss };
+
 // Copies a sum file into the layout rezuro-still wrote before the means
 // were shown: the sums in R, G, B and under the layers' own names, no
-// rezuro.sum. channels, the attributes and compression as they were. With
-// earlierLayers, only the feature layers drawn before the gloss and smoke
-// layers: a file as users kept them from then.
+// rezuro.sum. channels, the attributes and compression as they were.
 void writeOlderLayoutCopy(const std::filesystem::path& from, const std::filesystem::path& to,
-                          bool earlierLayers = false);
+                          OlderLayers layers = OlderLayers::asTheyAre);
 
 struct ExrWriteSettings {
     bool zip = false;                // ZIP compression instead of none

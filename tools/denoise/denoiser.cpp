@@ -59,7 +59,8 @@ std::size_t nonFinitePixels(const std::vector<float>& colourSum, const FeatureLa
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::size_t at = i * FeatureLayers::channels;
         if (!finite(colourSum, i * 3, 3) || !finite(layers.albedo, at, 4) || !finite(layers.normal, at, 4) ||
-            !finite(layers.moment, at, 3) || !finite(layers.gloss, at, 4) || !finite(layers.mixture, at, 4))
+            !finite(layers.moment, at, 3) || !finite(layers.gloss, at, 4) || !finite(layers.mixture, at, 4) ||
+            !finite(layers.lit, at, 1))
             ++found;
     }
     return found;
@@ -81,11 +82,12 @@ void leaveOutNonFinite(std::vector<float>& colour, FeatureLayers& layers)
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::size_t at = i * FeatureLayers::channels;
         if (finite(colour, i * 3, 3) && finite(layers.albedo, at, 4) && finite(layers.normal, at, 4) &&
-            finite(layers.moment, at, 3) && finite(layers.gloss, at, 4) && finite(layers.mixture, at, 4))
+            finite(layers.moment, at, 3) && finite(layers.gloss, at, 4) && finite(layers.mixture, at, 4) &&
+            finite(layers.lit, at, 1))
             continue;
         std::fill_n(colour.begin() + static_cast<std::ptrdiff_t>(i * 3), 3, 0.0f);
         for (std::vector<float>* plane : {&layers.albedo, &layers.normal, &layers.moment, &layers.gloss,
-                                          &layers.mixture})
+                                          &layers.mixture, &layers.lit})
             if (!plane->empty())
                 std::fill_n(plane->begin() + static_cast<std::ptrdiff_t>(at), FeatureLayers::channels, 0.0f);
         layers.albedo[at + 3] = -1;
@@ -167,9 +169,11 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const bool splitLayers = !layers.gloss.empty() || !layers.mixture.empty();
     if (colourSum.size() != pixels * 3 || layers.albedo.size() != planeSize || layers.normal.size() != planeSize ||
         layers.moment.size() != planeSize ||
-        (splitLayers && (layers.gloss.size() != planeSize || layers.mixture.size() != planeSize)))
+        (splitLayers && (layers.gloss.size() != planeSize || layers.mixture.size() != planeSize)) ||
+        (!layers.lit.empty() && layers.lit.size() != planeSize))
         throw DenoiseError("the picture and its feature layers differ in size");
     const bool split = splitLayers && settings.split;
+    const bool keepBlack = !layers.lit.empty() && settings.darkChance > 0;
     if (pixels == 0)
         return {};
 
@@ -199,6 +203,7 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const GLuint normal = makeFloatTexture(width, height, GL_RGBA, layersIn->normal.data());
     const GLuint gloss = makeFloatTexture(width, height, GL_RGBA, split ? layersIn->gloss.data() : nullptr);
     const GLuint mixture = makeFloatTexture(width, height, GL_RGBA, split ? layersIn->mixture.data() : nullptr);
+    const GLuint lit = makeFloatTexture(width, height, GL_RGBA, keepBlack ? layersIn->lit.data() : nullptr);
     // The first pass's illumination of each part, kept for the refining
     // passes, and the guide; the work textures take turns as the passes'
     // input and output.
@@ -225,8 +230,11 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const GLuint glossDone = split ? filterPart(glossy, guide, glossWork, settings, samples) : glossy;
 
     useProgram(finish_);
-    bindInputs(finish_, {{"il", diffuseDone}, {"ig", glossDone}, {"al", albedo}, {"gd", guide}});
+    bindInputs(finish_, {{"il", diffuseDone}, {"ig", glossDone}, {"al", albedo}, {"gd", guide}, {"sm", colour},
+                         {"lt", lit}});
     setUniform(finish_, "n", static_cast<GLfloat>(samples));
+    setUniform(finish_, "dk", static_cast<GLfloat>(settings.darkFrom));
+    setUniform(finish_, "dc", keepBlack ? settings.darkChance : 0.0f);
     attach({result});
     glRects(-1, -1, 1, 1);
 
@@ -237,8 +245,8 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
 
     attach({0, 0, 0});
     GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-    const GLuint made[] = {colour, moment,  albedo,  normal,       gloss,        mixture, diffuse,
-                           glossy, guide,   work[0], work[1],      glossWork[0], glossWork[1], result};
+    const GLuint made[] = {colour, moment, albedo,  normal,  gloss,        mixture,      lit,         diffuse,
+                           glossy, guide,  work[0], work[1], glossWork[0], glossWork[1], result};
     glDeleteTextures(static_cast<GLsizei>(std::size(made)), made);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (scissored)

@@ -8,10 +8,13 @@
 // rather than a mean, which follows the pixels that straddle an edge (taken,
 // on such a pixel, at a normal averaged along the edge, which holds less of
 // the noise of where its few samples fell); and the albedo is multiplied
-// back. Optionally the light of the paths that took the first surface's
-// gloss is filtered apart from the diffuse light and added back. Pixels
-// whose sums are not all finite are left out of the filter and take their
-// colour from their neighbours.
+// back. A pixel none of whose samples brought light, among others alike,
+// stays black where their samples refute the light the filter carried in
+// (a slit of shadow that the layers show as the lit surface around it).
+// Optionally the light of the paths that took the first surface's gloss is
+// filtered apart from the diffuse light and added back. Pixels whose sums
+// are not all finite are left out of the filter and take their colour from
+// their neighbours.
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
@@ -56,6 +59,16 @@ struct FilterSettings {
     // fewer, and moved less, with the deviation of that noise, for more; 0
     // takes it at the pixel's own.
     double edgeFor = 16;
+    // A pixel none of whose samples brought light is kept black where some
+    // of its neighbours are black alike, they hold darkFrom samples or more
+    // together, and a surface lit as the pixels around them are would leave
+    // them all without light by chance less often than darkChance (0: none
+    // is kept black; nor is any without the layer of samples that brought
+    // light). Kept black alone, or with fewer samples, black pixels lost the
+    // still life more than they gained, with any chance: where the pixels
+    // around are lit more than the pixel's own surface is.
+    double darkFrom = 40;
+    float darkChance = 1e-3f;
     static constexpr int widestRefine = 6;
 };
 
@@ -71,7 +84,8 @@ public:
     // colourSum: red, green, blue per pixel, summed over `samples` samples
     // like the layers, in the layers' row order. Returns the denoised mean
     // colour, red, green, blue per pixel in the same order. Layers without
-    // the gloss and mixture planes are taken as all diffuse.
+    // the gloss and mixture planes are taken as all diffuse; without the lit
+    // plane, no pixel is kept black.
     std::vector<float> denoise(const std::vector<float>& colourSum, const FeatureLayers& layers, double samples,
                                const FilterSettings& settings = {});
 

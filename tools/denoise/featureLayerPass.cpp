@@ -8,7 +8,7 @@ namespace denoise {
 
 FeatureLayerPass::FeatureLayerPass()
 {
-    program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn", "fg", "fx"});
+    program_ = buildFragmentProgram(featuresSource, "feature layers", {"c", "fa", "fn", "fg", "fx", "fl"});
     if (!makeFeatureSums()) {
         releaseFeatureSums();
         throw DenoiseError("this OpenGL driver cannot draw the feature layers into float buffers");
@@ -67,7 +67,7 @@ FeatureLayers FeatureLayerPass::read() const
     const std::size_t floats =
         static_cast<std::size_t>(layers.width) * static_cast<std::size_t>(layers.height) * FeatureLayers::channels;
     std::vector<float>* into[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal, &layers.gloss,
-                                                 &layers.mixture};
+                                                 &layers.mixture, &layers.lit};
     for (int i = 0; i < featureSumCount; ++i) {
         into[i]->resize(floats);
         readFeatureSum(static_cast<FeatureSum>(i), into[i]->data());
@@ -80,7 +80,7 @@ FeatureLayers FeatureLayerPass::read() const
 void FeatureLayerPass::load(const FeatureLayers& layers)
 {
     const std::vector<float>* from[featureSumCount] = {&layers.moment, &layers.albedo, &layers.normal,
-                                                       &layers.gloss, &layers.mixture};
+                                                       &layers.gloss, &layers.mixture, &layers.lit};
     const std::size_t floats = static_cast<std::size_t>(accumulation.width) *
                                static_cast<std::size_t>(accumulation.height) * FeatureLayers::channels;
     for (const std::vector<float>* plane : from) {

@@ -28,6 +28,9 @@ struct FeatureLayers {
     // segment (0 up to 1), each sample's luminance squared where it took the
     // gloss, and for all samples. Empty with gloss.
     std::vector<float> mixture;
+    // 1 for each sample that brought any light, then three unused floats.
+    // Empty: not drawn (a file from before it was).
+    std::vector<float> lit;
 
     static constexpr int channels = 4;
 };

@@ -1,50 +1,57 @@
 #include "tools/still/featureChannels.h"
 
 #include <algorithm>
-#include <string_view>
+#include <iterator>
 
 namespace still {
 namespace {
 
 // Where each channel lives in FeatureLayers: which plane, which of its four floats.
-enum class Plane { albedo, normal, moment, gloss, mixture };
+enum class Plane { albedo, normal, moment, gloss, mixture, lit };
 
 struct FeatureChannel {
     const char* name;
     Plane plane;
     int offset;
+    FeatureSet since; // the first set that drew it
 };
 
 // Sorted by name.
 constexpr FeatureChannel featureChannels[] = {
-    {"albedo.B", Plane::albedo, 2},
-    {"albedo.G", Plane::albedo, 1},
-    {"albedo.R", Plane::albedo, 0},
-    {"normal.X", Plane::normal, 0},
-    {"normal.Y", Plane::normal, 1},
-    {"normal.Z", Plane::normal, 2},
-    {"rezuro.distance", Plane::albedo, 3},
-    {"rezuro.gloss.B", Plane::gloss, 2},
-    {"rezuro.gloss.G", Plane::gloss, 1},
-    {"rezuro.gloss.R", Plane::gloss, 0},
-    {"rezuro.glossChance", Plane::mixture, 0},
-    {"rezuro.glossMoment", Plane::mixture, 2},
-    {"rezuro.glossy", Plane::gloss, 3},
-    {"rezuro.moment.B", Plane::moment, 2},
-    {"rezuro.moment.G", Plane::moment, 1},
-    {"rezuro.moment.R", Plane::moment, 0},
-    {"rezuro.moment.Y", Plane::mixture, 3},
-    {"rezuro.smoke", Plane::mixture, 1},
-    {"rezuro.surfaces", Plane::normal, 3},
+    {"albedo.B", Plane::albedo, 2, FeatureSet::first},
+    {"albedo.G", Plane::albedo, 1, FeatureSet::first},
+    {"albedo.R", Plane::albedo, 0, FeatureSet::first},
+    {"normal.X", Plane::normal, 0, FeatureSet::first},
+    {"normal.Y", Plane::normal, 1, FeatureSet::first},
+    {"normal.Z", Plane::normal, 2, FeatureSet::first},
+    {"rezuro.distance", Plane::albedo, 3, FeatureSet::first},
+    {"rezuro.gloss.B", Plane::gloss, 2, FeatureSet::gloss},
+    {"rezuro.gloss.G", Plane::gloss, 1, FeatureSet::gloss},
+    {"rezuro.gloss.R", Plane::gloss, 0, FeatureSet::gloss},
+    {"rezuro.glossChance", Plane::mixture, 0, FeatureSet::gloss},
+    {"rezuro.glossMoment", Plane::mixture, 2, FeatureSet::gloss},
+    {"rezuro.glossy", Plane::gloss, 3, FeatureSet::gloss},
+    {"rezuro.lit", Plane::lit, 0, FeatureSet::today},
+    {"rezuro.moment.B", Plane::moment, 2, FeatureSet::first},
+    {"rezuro.moment.G", Plane::moment, 1, FeatureSet::first},
+    {"rezuro.moment.R", Plane::moment, 0, FeatureSet::first},
+    {"rezuro.moment.Y", Plane::mixture, 3, FeatureSet::gloss},
+    {"rezuro.smoke", Plane::mixture, 1, FeatureSet::gloss},
+    {"rezuro.surfaces", Plane::normal, 3, FeatureSet::first},
 };
 
-// Whether a channel was drawn before the gloss and smoke layers were: files
-// written then carry only these (the albedo, the normal, the distance, the
-// surfaces and the colour moment), and still resume, merge and denoise.
-bool isEarlierChannel(const FeatureChannel& channel)
+constexpr FeatureSet featureSets[] = {FeatureSet::first, FeatureSet::gloss, FeatureSet::today};
+
+// The set that first drew a plane: that of its first channel.
+FeatureSet planeSince(Plane plane)
 {
-    const std::string_view name = channel.name;
-    return channel.plane != Plane::gloss && channel.plane != Plane::mixture && name != "rezuro.moment.Y";
+    FeatureSet since = FeatureSet::today;
+    for (const FeatureChannel& channel : featureChannels) {
+        if (channel.plane == plane) {
+            since = std::min(since, channel.since);
+        }
+    }
+    return since;
 }
 
 template <typename Layers>
@@ -59,6 +66,8 @@ auto& planeOf(Layers& layers, Plane plane)
         return layers.gloss;
     case Plane::mixture:
         return layers.mixture;
+    case Plane::lit:
+        return layers.lit;
     case Plane::moment:
         break;
     }
@@ -67,16 +76,20 @@ auto& planeOf(Layers& layers, Plane plane)
 
 } // namespace
 
-const std::vector<std::string>& featureChannelNames()
+const std::vector<std::string>& featureChannelNames(FeatureSet set)
 {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
+    static const auto names = [] {
+        std::vector<std::vector<std::string>> all(std::size(featureSets));
         for (const FeatureChannel& channel : featureChannels) {
-            all.emplace_back(channel.name);
+            for (FeatureSet kept : featureSets) {
+                if (channel.since <= kept) {
+                    all[static_cast<std::size_t>(kept)].emplace_back(channel.name);
+                }
+            }
         }
         return all;
     }();
-    return names;
+    return names[static_cast<std::size_t>(set)];
 }
 
 std::vector<SumPlane> featureChannelsOf(const denoise::FeatureLayers& layers)
@@ -85,6 +98,9 @@ std::vector<SumPlane> featureChannelsOf(const denoise::FeatureLayers& layers)
     std::vector<SumPlane> planes;
     for (const FeatureChannel& channel : featureChannels) {
         const std::vector<float>& from = planeOf(layers, channel.plane);
+        if (from.empty()) {
+            continue;
+        }
         SumPlane plane{channel.name, std::vector<float>(pixels)};
         for (std::size_t i = 0; i < pixels; ++i) {
             plane.values[i] = from[i * denoise::FeatureLayers::channels + static_cast<std::size_t>(channel.offset)];
@@ -94,52 +110,56 @@ std::vector<SumPlane> featureChannelsOf(const denoise::FeatureLayers& layers)
     return planes;
 }
 
-const std::vector<std::string>& earlierFeatureChannelNames()
+std::optional<FeatureSet> featureSetOf(const std::vector<std::string>& names)
 {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> earlier;
-        for (const FeatureChannel& channel : featureChannels) {
-            if (isEarlierChannel(channel)) {
-                earlier.emplace_back(channel.name);
-            }
+    for (FeatureSet set : featureSets) {
+        if (names == featureChannelNames(set)) {
+            return set;
         }
-        return earlier;
-    }();
-    return names;
+    }
+    return std::nullopt;
+}
+
+std::optional<FeatureSet> featureSetOf(const SumImage& image)
+{
+    for (FeatureSet set : featureSets) {
+        const std::vector<std::string>& names = featureChannelNames(set);
+        if (image.layers.size() == names.size() &&
+            std::equal(names.begin(), names.end(), image.layers.begin(),
+                       [](const std::string& name, const SumPlane& plane) { return plane.name == name; })) {
+            return set;
+        }
+    }
+    return std::nullopt;
 }
 
 bool areFeatureChannels(const std::vector<std::string>& names)
 {
-    return names == featureChannelNames() || names == earlierFeatureChannelNames();
-}
-
-namespace {
-
-// Whether image's layers (sorted, as a sum keeps them) are exactly names.
-bool layersAre(const SumImage& image, const std::vector<std::string>& names)
-{
-    return image.layers.size() == names.size() &&
-           std::equal(names.begin(), names.end(), image.layers.begin(),
-                      [](const std::string& name, const SumPlane& plane) { return plane.name == name; });
-}
-
-} // namespace
-
-bool hasEarlierFeatureChannels(const SumImage& image)
-{
-    return layersAre(image, earlierFeatureChannelNames());
+    return featureSetOf(names).has_value();
 }
 
 bool hasFeatureChannels(const SumImage& image)
 {
-    return layersAre(image, featureChannelNames()) || hasEarlierFeatureChannels(image);
+    return featureSetOf(image).has_value();
 }
 
-void keepEarlierFeatureChannels(SumImage& image)
+std::string laterLayersThan(FeatureSet earlier, FeatureSet later)
 {
-    const std::vector<std::string>& earlier = earlierFeatureChannelNames();
-    std::erase_if(image.layers, [&earlier](const SumPlane& plane) {
-        return std::find(earlier.begin(), earlier.end(), plane.name) == earlier.end();
+    std::string text;
+    if (earlier < FeatureSet::gloss && later >= FeatureSet::gloss) {
+        text = "the gloss layers";
+    }
+    if (earlier < FeatureSet::today && later >= FeatureSet::today) {
+        text += std::string(text.empty() ? "" : " and ") + "the layer of samples that brought light";
+    }
+    return text;
+}
+
+void keepFeatureChannels(SumImage& image, FeatureSet set)
+{
+    const std::vector<std::string>& kept = featureChannelNames(set);
+    std::erase_if(image.layers, [&kept](const SumPlane& plane) {
+        return std::find(kept.begin(), kept.end(), plane.name) == kept.end();
     });
 }
 
@@ -149,12 +169,11 @@ denoise::FeatureLayers featureLayersOf(const SumImage& image)
     layers.width = image.width;
     layers.height = image.height;
     const std::size_t pixels = image.pixelCount();
-    const bool earlier = hasEarlierFeatureChannels(image);
-    for (auto* plane : {&layers.albedo, &layers.normal, &layers.moment, &layers.gloss, &layers.mixture}) {
-        // An earlier file's samples have no gloss layers: those planes stay
-        // empty, and the denoiser takes every sample as diffuse.
-        if (!(earlier && (plane == &layers.gloss || plane == &layers.mixture))) {
-            plane->assign(pixels * denoise::FeatureLayers::channels, 0.0f);
+    const FeatureSet set = featureSetOf(image).value_or(FeatureSet::today);
+    for (Plane plane : {Plane::albedo, Plane::normal, Plane::moment, Plane::gloss, Plane::mixture, Plane::lit}) {
+        // A plane the file's set did not draw stays empty.
+        if (planeSince(plane) <= set) {
+            planeOf(layers, plane).assign(pixels * denoise::FeatureLayers::channels, 0.0f);
         }
     }
     for (const SumPlane& plane : image.layers) {

@@ -31,11 +31,10 @@ std::string layersOf(const SumHeader& header)
     if (header.layers.empty()) {
         return "no layers";
     }
-    if (header.layers == featureChannelNames()) {
-        return "feature layers";
-    }
-    if (header.layers == earlierFeatureChannelNames()) {
-        return "the earlier feature layers, without gloss";
+    if (const std::optional<FeatureSet> set = featureSetOf(header.layers)) {
+        return *set == FeatureSet::today
+                   ? "feature layers"
+                   : "the earlier feature layers, without " + laterLayersThan(*set, FeatureSet::today);
     }
     std::string text;
     for (const std::string& name : header.layers) {
@@ -55,19 +54,21 @@ void checkSameShape(std::span<const Part> parts)
             throw StillError("cannot merge " + first.file.string() + " (" + sizeOf(first.header) + ") with " +
                              part.file.string() + " (" + sizeOf(part.header) + "): the sizes differ");
         }
-        if (areFeatureChannels(part.header.layers) && areFeatureChannels(first.header.layers) &&
-            part.header.layers != first.header.layers) {
-            // Merged on the common channels, today's parts would lose their
-            // gloss layers without a word (and their denoising its split of
-            // the light); refused, saying what to do, and nothing is lost.
-            const bool firstEarlier = first.header.layers == earlierFeatureChannelNames();
+        const std::optional<FeatureSet> partSet = featureSetOf(part.header.layers);
+        const std::optional<FeatureSet> firstSet = featureSetOf(first.header.layers);
+        if (partSet && firstSet && *partSet != *firstSet) {
+            // Merged on the common channels, the later parts would lose
+            // layers without a word (and their denoising what it reads in
+            // them); refused, saying what to do, and nothing is lost.
+            const bool firstEarlier = *firstSet < *partSet;
             const Part& earlier = firstEarlier ? first : part;
-            const Part& current = firstEarlier ? part : first;
-            throw StillError("cannot merge " + earlier.file.string() +
-                             " (written by an earlier rezuro-still, without the gloss layers) with " +
-                             current.file.string() +
-                             " (with them): merge the earlier files with each other and today's with each other, "
-                             "or render the earlier files' samples again with this rezuro-still to merge them all");
+            const Part& later = firstEarlier ? part : first;
+            throw StillError("cannot merge " + earlier.file.string() + " (written by an earlier rezuro-still, without " +
+                             laterLayersThan(std::min(*firstSet, *partSet), std::max(*firstSet, *partSet)) +
+                             ") with " + later.file.string() +
+                             " (with them): merge the earlier files with each other and the later ones with each "
+                             "other, or render the earlier files' samples again with this rezuro-still to merge them "
+                             "all");
         }
         if (part.header.layers != first.header.layers) {
             throw StillError("cannot merge " + first.file.string() + " (" + layersOf(first.header) + ") with " +

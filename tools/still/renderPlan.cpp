@@ -146,8 +146,8 @@ std::string mismatchOf(const SumHeader& sum, const RenderPlan& plan, const std::
                " and it holds " + rangeText(sum.firstSample, sum.lastSample) + ", this render is asked for " +
                rangeText(plan.firstSample, plan.lastSample());
     }
-    // A part written with the earlier feature layers goes on with them.
-    const bool earlierLayers = layers == featureChannelNames() && sum.layers == earlierFeatureChannelNames();
+    // A part written with an earlier set of feature layers goes on with it.
+    const bool earlierLayers = layers == featureChannelNames() && featureSetOf(sum.layers).has_value();
     if (sum.layers != layers && !earlierLayers) {
         const auto named = [](const std::vector<std::string>& names) {
             return names.empty() ? std::string("no feature layers") : std::string("the feature layers");

@@ -214,8 +214,8 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) 
     offscreen::throwIfGlError("while reading the sum back");
     if (features_) {
         sum.layers = featureChannelsOf(features_->read());
-        if (earlierLayers_) {
-            keepEarlierFeatureChannels(sum);
+        if (keptLayers_ != FeatureSet::today) {
+            keepFeatureChannels(sum, keptLayers_);
         }
     }
     return sum;
@@ -240,20 +240,21 @@ RenderOutcome StillRenderer::render(const RenderPlan& plan, RenderLoopHooks& hoo
     using Clock = std::chrono::steady_clock;
     const auto seconds = [start = Clock::now()] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     clearAccumulation();
-    earlierLayers_ = false;
+    keptLayers_ = FeatureSet::today;
     std::int64_t done = 0;
     if (plan.resumed) {
         loadCompleteSum(plan.resumed->rgb.data());
         offscreen::throwIfGlError("while loading the resumed sum");
         if (features_) {
-            // A file from before the gloss layers were drawn: they start at
-            // zero and are left out of every sum this run gives, so the file
-            // keeps exactly its channels. (Its albedo sum then adds today's
-            // albedo, which mixes in the smoke's tint, to the earlier one,
-            // which did not: the two differ only where a ray meets smoke.)
-            earlierLayers_ = hasEarlierFeatureChannels(*plan.resumed);
+            // A file from before some layers were drawn: they start at zero
+            // and are left out of every sum this run gives, so the file keeps
+            // exactly its channels. (A file from before the gloss layers then
+            // adds today's albedo, which mixes in the smoke's tint, to the
+            // earlier one, which did not: the two differ only where a ray
+            // meets smoke.)
+            keptLayers_ = featureSetOf(*plan.resumed).value_or(FeatureSet::today);
             denoise::FeatureLayers layers = featureLayersOf(*plan.resumed);
-            for (auto* plane : {&layers.gloss, &layers.mixture}) {
+            for (auto* plane : {&layers.gloss, &layers.mixture, &layers.lit}) {
                 plane->resize(layers.albedo.size(), 0.0f);
             }
             features_->load(layers);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tools/denoise/featureLayers.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/renderEvents.h"
 #include "tools/still/renderPlan.h"
 
@@ -55,9 +56,10 @@ private:
 
     double tileSeconds_ = 0.1;
     std::unique_ptr<denoise::FeatureLayerPass> features_;
-    // The run goes on from a file with the earlier feature layers: the sums
-    // it gives keep that file's channels and no others.
-    bool earlierLayers_ = false;
+    // The set of feature layers the sums keep: an earlier one where the run
+    // goes on from a file an earlier rezuro-still wrote, whose channels
+    // they keep and no others.
+    FeatureSet keptLayers_ = FeatureSet::today;
 };
 
 } // namespace still
