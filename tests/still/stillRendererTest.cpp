@@ -8,6 +8,7 @@
 #include "offscreen/hiddenGlContext.h"
 #include "platformTesting.h"
 #include "testGLContext.h"
+#include "tools/still/featureChannels.h"
 #include "tools/still/stillRenderer.h"
 #include "tools/still/stopSignals.h"
 
@@ -147,6 +148,39 @@ TEST(StillRenderer, StopResumeAndCheckpointKeepEveryBit)
     const auto cut = renderer.render(timed, none);
     EXPECT_EQ(cut.end, still::RenderEnd::timeLimit);
     EXPECT_EQ(cut.sum.sampleCount, 1);
+    destroyTestGLContext();
+}
+
+// A run resumed from a file that an earlier rezuro-still wrote keeps that
+// file's set of layers, and hands the denoiser that set too, each plane the
+// file's samples and the run's together as the sum it writes holds them: a
+// plane the file lacks holds the run's own samples alone (a count of lit
+// samples that leaves out the file's would make lit pixels look black).
+TEST(StillRenderer, AResumedRunDenoisesWithTheLayersOfItsFile)
+{
+    ASSERT_TRUE(createTestGLContext(width, height));
+    still::StillRenderer renderer(width, height, true);
+    still::RenderPlan first = planOf(4, 2);
+    first.features = true;
+    TestHooks hooks;
+    const auto part = renderer.render(first, hooks);
+    for (const still::FeatureSet set : {still::FeatureSet::first, still::FeatureSet::gloss, still::FeatureSet::today}) {
+        SCOPED_TRACE("set " + std::to_string(static_cast<int>(set)));
+        still::RenderPlan resuming = planOf(4, 5);
+        resuming.features = true;
+        still::SumImage kept = part.sum;
+        still::keepFeatureChannels(kept, set);
+        resuming.resumed = kept;
+        const auto resumed = renderer.render(resuming, hooks);
+        ASSERT_EQ(still::featureSetOf(resumed.sum), set);
+        const denoise::FeatureLayers handed = renderer.featureLayers();
+        const denoise::FeatureLayers written = still::featureLayersOf(resumed.sum);
+        EXPECT_EQ(handed.albedo, written.albedo);
+        EXPECT_EQ(handed.gloss, written.gloss);
+        EXPECT_EQ(handed.mixture, written.mixture);
+        EXPECT_EQ(handed.lit, written.lit);
+        EXPECT_EQ(handed.lit.empty(), set != still::FeatureSet::today);
+    }
     destroyTestGLContext();
 }
 

@@ -41,6 +41,7 @@ constexpr FeatureChannel featureChannels[] = {
 };
 
 constexpr FeatureSet featureSets[] = {FeatureSet::first, FeatureSet::gloss, FeatureSet::today};
+constexpr Plane allPlanes[] = {Plane::albedo, Plane::normal, Plane::moment, Plane::gloss, Plane::mixture, Plane::lit};
 
 // The set that first drew a plane: that of its first channel.
 FeatureSet planeSince(Plane plane)
@@ -163,6 +164,15 @@ void keepFeatureChannels(SumImage& image, FeatureSet set)
     });
 }
 
+void keepFeaturePlanes(denoise::FeatureLayers& layers, FeatureSet set)
+{
+    for (Plane plane : allPlanes) {
+        if (planeSince(plane) > set) {
+            planeOf(layers, plane).clear();
+        }
+    }
+}
+
 denoise::FeatureLayers featureLayersOf(const SumImage& image)
 {
     denoise::FeatureLayers layers;
@@ -170,7 +180,7 @@ denoise::FeatureLayers featureLayersOf(const SumImage& image)
     layers.height = image.height;
     const std::size_t pixels = image.pixelCount();
     const FeatureSet set = featureSetOf(image).value_or(FeatureSet::today);
-    for (Plane plane : {Plane::albedo, Plane::normal, Plane::moment, Plane::gloss, Plane::mixture, Plane::lit}) {
+    for (Plane plane : allPlanes) {
         // A plane the file's set did not draw stays empty.
         if (planeSince(plane) <= set) {
             planeOf(layers, plane).assign(pixels * denoise::FeatureLayers::channels, 0.0f);

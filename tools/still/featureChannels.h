@@ -46,6 +46,8 @@ std::string laterLayersThan(FeatureSet earlier, FeatureSet later);
 
 // Drops from image every layer that set lacks.
 void keepFeatureChannels(SumImage& image, FeatureSet set);
+// Empties every plane of layers that set lacks.
+void keepFeaturePlanes(denoise::FeatureLayers& layers, FeatureSet set);
 
 // The layers of image, which hasFeatureChannels; the unused floats are zero.
 // Planes its set lacks are empty: without gloss and mixture every sample

@@ -198,7 +198,12 @@ StillRenderer::~StillRenderer() = default;
 
 denoise::FeatureLayers StillRenderer::featureLayers() const
 {
-    return features_ ? features_->read() : denoise::FeatureLayers{};
+    if (!features_) {
+        return {};
+    }
+    denoise::FeatureLayers layers = features_->read();
+    keepFeaturePlanes(layers, keptLayers_);
+    return layers;
 }
 
 SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) const

@@ -41,7 +41,8 @@ public:
     RenderOutcome render(const RenderPlan& plan, RenderLoopHooks& hooks);
 
     // The feature layers of the last render that drew them, as the denoiser
-    // takes them.
+    // takes them: the planes of the set its sums keep (a run resumed from an
+    // earlier rezuro-still's file draws the others for its own samples only).
     denoise::FeatureLayers featureLayers() const;
 
     // Tiles are sized to take about this long; no single draw should run long
