@@ -318,12 +318,13 @@ TEST_F(Denoiser, AtManySamplesTheFitFollowsTheEdgeCloser)
     }
 }
 
-// A floor whose samples bring light with some chance, each then the light
-// over that chance (so that the floor's mean is 1), and perhaps a slit of
-// shadow two pixels high across it, whose samples bring none: under an
-// overhang, where the layers show the same floor. A pixel of the floor whose
-// few samples all missed the light is black by chance, and the dimmer the
-// floor, the more such pixels gather.
+// A floor whose samples bring light with some chance, each then as much as
+// chance has it, spread as light is, with a mean of one over that chance
+// (so that the floor's mean is 1); and perhaps a slit of shadow across it,
+// one or two pixels high, whose samples bring none: under an overhang, where
+// the layers show the same floor. A pixel of the floor whose few samples all
+// missed the light is black by chance, and the dimmer the floor, the more
+// such pixels gather.
 struct DarkFloor {
     const char* name;
     int count;      // samples per pixel
@@ -345,7 +346,6 @@ struct DarkFloor {
         return summed([](int, int) { return 0.5f; },
                       [&](int x, int y, int) {
                           const bool lit = unit(random) < shareAt(x);
-                          // Spread as light is: exponentially, with mean 1 / litShare.
                           const float light = -std::log(1 - unit(random)) / litShare;
                           return inSlit(x, y) || !lit ? 0.0f : light;
                       },
