@@ -1,4 +1,4 @@
-#version 460
+
 // Last pass of the denoiser: the filtered illumination (of the diffuse light
 // and of the gloss, where they were filtered apart) multiplied by the albedo
 // it was divided by, giving the picture's mean colour. A pixel left out
@@ -15,8 +15,6 @@ uniform float n;                 // samples summed
 uniform float dk;                // samples a black pixel and its black neighbours hold, at least
 uniform float dc;                // chance below which a black pixel is kept black (0: never)
 out vec4 o;
-
-const vec3 lw=vec3(.2126,.7152,.0722);   // luminance of linear red, green, blue
 
 // Whether q is in the picture and not left out (its sums were not finite).
 bool counted(ivec2 q){

@@ -1,5 +1,6 @@
 #version 460
-// What the denoiser's filter passes share; each pass's own text follows.
+// What the denoiser's filter passes and its last pass share; each pass's own
+// text follows.
 
 const vec3 lw=vec3(.2126,.7152,.0722);   // luminance of linear red, green, blue
 

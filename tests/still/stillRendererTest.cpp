@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -169,7 +170,10 @@ TEST(StillRenderer, AResumedRunDenoisesWithTheLayersOfItsFile)
         still::RenderPlan resuming = planOf(4, 5);
         resuming.features = true;
         still::SumImage kept = part.sum;
-        still::keepFeatureChannels(kept, set);
+        const std::vector<std::string>& names = still::featureChannelNames(set);
+        std::erase_if(kept.layers, [&names](const still::SumPlane& plane) {
+            return std::find(names.begin(), names.end(), plane.name) == names.end();
+        });
         resuming.resumed = kept;
         const auto resumed = renderer.render(resuming, hooks);
         ASSERT_EQ(still::featureSetOf(resumed.sum), set);

@@ -123,15 +123,11 @@ std::optional<FeatureSet> featureSetOf(const std::vector<std::string>& names)
 
 std::optional<FeatureSet> featureSetOf(const SumImage& image)
 {
-    for (FeatureSet set : featureSets) {
-        const std::vector<std::string>& names = featureChannelNames(set);
-        if (image.layers.size() == names.size() &&
-            std::equal(names.begin(), names.end(), image.layers.begin(),
-                       [](const std::string& name, const SumPlane& plane) { return plane.name == name; })) {
-            return set;
-        }
+    std::vector<std::string> names;
+    for (const SumPlane& plane : image.layers) {
+        names.push_back(plane.name);
     }
-    return std::nullopt;
+    return featureSetOf(names);
 }
 
 bool areFeatureChannels(const std::vector<std::string>& names)
@@ -154,14 +150,6 @@ std::string laterLayersThan(FeatureSet earlier, FeatureSet later)
         text += std::string(text.empty() ? "" : " and ") + "the layer of samples that brought light";
     }
     return text;
-}
-
-void keepFeatureChannels(SumImage& image, FeatureSet set)
-{
-    const std::vector<std::string>& kept = featureChannelNames(set);
-    std::erase_if(image.layers, [&kept](const SumPlane& plane) {
-        return std::find(kept.begin(), kept.end(), plane.name) == kept.end();
-    });
 }
 
 void keepFeaturePlanes(denoise::FeatureLayers& layers, FeatureSet set)

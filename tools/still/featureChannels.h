@@ -44,9 +44,7 @@ bool hasFeatureChannels(const SumImage& image);
 // What a set's files lack of a later set's layers, as a merge names it.
 std::string laterLayersThan(FeatureSet earlier, FeatureSet later);
 
-// Drops from image every layer that set lacks.
-void keepFeatureChannels(SumImage& image, FeatureSet set);
-// Empties every plane of layers that set lacks.
+// Empties every plane of layers that set lacks (each plane belongs to one set).
 void keepFeaturePlanes(denoise::FeatureLayers& layers, FeatureSet set);
 
 // The layers of image, which hasFeatureChannels; the unused floats are zero.

@@ -218,10 +218,7 @@ SumImage StillRenderer::readSum(std::int64_t firstSample, std::int64_t samples) 
     readCompleteSum(sum.rgb.data());
     offscreen::throwIfGlError("while reading the sum back");
     if (features_) {
-        sum.layers = featureChannelsOf(features_->read());
-        if (keptLayers_ != FeatureSet::today) {
-            keepFeatureChannels(sum, keptLayers_);
-        }
+        sum.layers = featureChannelsOf(featureLayers());
     }
     return sum;
 }
