@@ -1,8 +1,10 @@
 
-// Last pass of the denoiser: the filtered illumination (of the diffuse light
-// and of the gloss, where they were filtered apart) multiplied by the albedo
-// it was divided by, giving the picture's mean colour. A pixel left out
-// takes the mean albedo of its neighbours.
+// The denoiser's pass after the filter: the filtered illumination (of the
+// diffuse light and of the gloss, where they were filtered apart)
+// multiplied by the albedo it was divided by, giving the picture's mean
+// colour. A pixel left out takes the mean albedo of its neighbours. For the
+// patch passes that follow it also writes the colour as shown, with their
+// h for the pixel.
 //
 // A pixel none of whose samples brought any light, though, stays black
 // where that is no chance (see inTheDark): a slit of shadow under an
@@ -14,7 +16,17 @@ uniform sampler2D sm,lt;         // sums of the colour and of the samples that b
 uniform float n;                 // samples summed
 uniform float dk;                // samples a black pixel and its black neighbours hold, at least
 uniform float dc;                // chance below which a black pixel is kept black (0: never)
+uniform sampler2D iu,gu;         // unfiltered illumination, diffuse and gloss, with its noise
+uniform int sp;                  // 1: the gloss was filtered apart
+uniform float pk;                // h of the patch passes per unit of the noise as shown (0: none)
 out vec4 o;
+out vec4 os;                     // the colour as shown; the patch passes' h
+
+// A colour's channel as a picture shows it (gamma 2.2, clipped as 8 bits
+// are).
+float shown(float c){
+    return pow(clamp(c,0,1),1/2.2);
+}
 
 // Whether q is in the picture and not left out (its sums were not finite).
 bool counted(ivec2 q){
@@ -70,5 +82,13 @@ void main(){
     a=max(a,vec3(.15));   // as the first pass divided
     vec4 d=texelFetch(il,p,0),g=texelFetch(ig,p,0);
     vec3 l=(d.a<0?vec3(0):d.rgb)+(g.a<0?vec3(0):g.rgb);
-    o=vec4(inTheDark(p,dot(l*a,lw))?vec3(0):l*a,1);
+    vec3 c=l*a;
+    o=vec4(inTheDark(p,dot(c,lw))?vec3(0):c,1);
+    if(pk>0){
+        // The deviation of the pixel's own mean as shown: of its
+        // illumination (both parts), times the albedo, through the gamma.
+        float y=dot(o.rgb,lw);
+        float sd=sqrt(noiseAround(iu,p)+(sp==1?noiseAround(gu,p):0))*dot(a,lw);
+        os=vec4(shown(o.r),shown(o.g),shown(o.b),pk*(shown(y+sd)-shown(y)));
+    }
 }

@@ -41,3 +41,8 @@ float valued(vec4 v){
 vec3 direction(vec3 m){
     return m*inversesqrt(max(dot(m,m),1e-30));
 }
+
+// The patch passes' four ways from a pixel to its eight neighbours, one of
+// each opposite pair: a pair's patch distance is the same both ways, so each
+// is reckoned once, the four in one texture.
+const ivec2 patchWays[4]=ivec2[4](ivec2(1,0),ivec2(-1,1),ivec2(0,1),ivec2(1,1));

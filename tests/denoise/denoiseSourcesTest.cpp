@@ -21,6 +21,8 @@ struct Program {
 const Program programs[] = {
     {"features", featuresSource},     {"prepare", denoisePrepareSource}, {"filter", denoiseFilterSource},
     {"refine", denoiseRefineSource}, {"finish", denoiseFinishSource},
+    {"patchDifferences", denoisePatchDifferencesSource}, {"patchDistances", denoisePatchDistancesSource},
+    {"patchMeans", denoisePatchMeansSource},
 };
 
 class DenoiseSource : public testing::TestWithParam<Program> {};

@@ -318,6 +318,38 @@ TEST_F(Denoiser, AtManySamplesTheFitFollowsTheEdgeCloser)
     }
 }
 
+// The passes before the patch pass leave a grain where their windows differ
+// from pixel to pixel, as on the faces of a fold with noisy light. The patch
+// pass takes some of it where patches look alike; across an edge, where
+// they may look alike only by the pixels' wide noise, it takes in nothing of
+// the other side, and an edge whose pixels are already near their share of
+// the area (steady light) stays as near.
+TEST_F(Denoiser, ThePatchPassTakesTheGrainAndLeavesTheEdge)
+{
+    struct Case {
+        const char* name;
+        float edgeAt, slant; // the edge: x = edgeAt + slant * y
+        bool noisyLight;
+    };
+    const Case cases[] = {{"down, steady light", 24.8f, 0, false},
+                          {"slantwise, steady light", 8.8f, 1, false},
+                          {"slantwise, noisy light", 8.8f, 1, true},
+                          {"shallow slant, noisy light", 18, 0.45f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fold fold(c.noisyLight, 1, c.edgeAt, c.slant); // a silhouette
+        const Picture& p = fold.picture;
+        denoise::FilterSettings without;
+        without.patchStrength = 0;
+        const auto [edge, faces] = fold.errors(run(p), fold.areaShare);
+        const auto [edgeBefore, facesBefore] =
+            fold.errors(denoiser->denoise(p.colour, p.layers, samples, without), fold.areaShare);
+        EXPECT_LT(edge, 1.01 * edgeBefore) << "the edge's pixels took in another share";
+        if (c.noisyLight) // measured 0.945 of it; without the pass, all of it
+            EXPECT_LT(faces, 0.97 * facesBefore) << "the faces' grain stayed";
+    }
+}
+
 // A floor whose samples bring light with some chance, each then as much as
 // chance has it, spread as light is, with a mean of one over that chance
 // (so that the floor's mean is 1); and perhaps a slit of shadow across it,

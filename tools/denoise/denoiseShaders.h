@@ -9,3 +9,6 @@ extern const char denoisePrepareSource[];
 extern const char denoiseFilterSource[];
 extern const char denoiseRefineSource[];
 extern const char denoiseFinishSource[];
+extern const char denoisePatchDifferencesSource[];
+extern const char denoisePatchDistancesSource[];
+extern const char denoisePatchMeansSource[];

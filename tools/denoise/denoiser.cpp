@@ -32,7 +32,10 @@ Denoiser::Denoiser()
     prepare_ = buildFragmentProgram(denoisePrepareSource, "denoiser's first", {"il", "ig", "gd"});
     filter_ = buildFragmentProgram(denoiseFilterSource, "denoiser's filter", {"o"});
     refine_ = buildFragmentProgram(denoiseRefineSource, "denoiser's refining", {"o"});
-    finish_ = buildFragmentProgram(denoiseFinishSource, "denoiser's last", {"o"});
+    finish_ = buildFragmentProgram(denoiseFinishSource, "denoiser's multiplying back", {"o", "os"});
+    patchDifferences_ = buildFragmentProgram(denoisePatchDifferencesSource, "denoiser's patch differences", {"o"});
+    patchDistances_ = buildFragmentProgram(denoisePatchDistancesSource, "denoiser's patch distances", {"o"});
+    patchMeans_ = buildFragmentProgram(denoisePatchMeansSource, "denoiser's last", {"o"});
     GL_ENTRY(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)(1, &framebuffer_);
     offscreen::throwIfGlError("while setting up the denoiser");
 }
@@ -40,7 +43,7 @@ Denoiser::Denoiser()
 Denoiser::~Denoiser()
 {
     GL_ENTRY(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)(1, &framebuffer_);
-    for (GLuint program : {prepare_, filter_, refine_, finish_})
+    for (GLuint program : {prepare_, filter_, refine_, finish_, patchDifferences_, patchDistances_, patchMeans_})
         GL_ENTRY(PFNGLDELETEPROGRAMPROC, glDeleteProgram)(program);
 }
 
@@ -213,6 +216,7 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
     const GLuint work[2] = {makeFloatTexture(width, height), makeFloatTexture(width, height)};
     const GLuint glossWork[2] = {makeFloatTexture(width, height), makeFloatTexture(width, height)};
     const GLuint result = makeFloatTexture(width, height);
+    const GLuint shown = makeFloatTexture(width, height);
 
     const auto useProgram = GL_ENTRY(PFNGLUSEPROGRAMPROC, glUseProgram);
     GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer_);
@@ -231,22 +235,44 @@ std::vector<float> Denoiser::denoise(const std::vector<float>& colourSum, const 
 
     useProgram(finish_);
     bindInputs(finish_, {{"il", diffuseDone}, {"ig", glossDone}, {"al", albedo}, {"gd", guide}, {"sm", colour},
-                         {"lt", lit}});
+                         {"lt", lit}, {"iu", diffuse}, {"gu", glossy}});
     setUniform(finish_, "n", static_cast<GLfloat>(samples));
     setUniform(finish_, "dk", static_cast<GLfloat>(settings.darkFrom));
     setUniform(finish_, "dc", keepBlack ? settings.darkChance : 0.0f);
-    attach({result});
+    setUniform(finish_, "pk", settings.patchStrength);
+    setUniform(finish_, "sp", split ? 1 : 0);
+    attach({result, shown});
     glRects(-1, -1, 1, 1);
 
+    GLuint done = result;
+    if (settings.patchStrength > 0) {
+        // These passes write into textures the passes before are done with.
+        const GLuint differences = work[0];
+        const GLuint distances = work[1];
+        useProgram(patchDifferences_);
+        bindInputs(patchDifferences_, {{"sh", shown}});
+        attach({differences});
+        glRects(-1, -1, 1, 1);
+        useProgram(patchDistances_);
+        bindInputs(patchDistances_, {{"df", differences}});
+        attach({distances});
+        glRects(-1, -1, 1, 1);
+        useProgram(patchMeans_);
+        bindInputs(patchMeans_, {{"pc", result}, {"sh", shown}, {"pd", distances}, {"gd", guide}});
+        done = diffuse;
+        attach({done});
+        glRects(-1, -1, 1, 1);
+    }
+
     std::vector<float> out(pixels * 3);
-    glBindTexture(GL_TEXTURE_2D, result);
+    glBindTexture(GL_TEXTURE_2D, done);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, out.data());
 
     attach({0, 0, 0});
     GL_ENTRY(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)(GL_FRAMEBUFFER, 0);
     const GLuint made[] = {colour, moment, albedo,  normal,  gloss,        mixture,      lit,         diffuse,
-                           glossy, guide,  work[0], work[1], glossWork[0], glossWork[1], result};
+                           glossy, guide,  work[0], work[1], glossWork[0], glossWork[1], result, shown};
     glDeleteTextures(static_cast<GLsizei>(std::size(made)), made);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (scissored)

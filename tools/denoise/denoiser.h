@@ -11,6 +11,9 @@
 // back. A pixel none of whose samples brought light, among others alike,
 // stays black where their samples refute the light the filter carried in
 // (a slit of shadow that the layers show as the lit surface around it).
+// Last, in the spirit of non-local means, each pixel is averaged with those
+// near it whose patches look alike as shown, to take the grain the filter
+// leaves (see denoisePatchMeans.glsl).
 // Optionally the light of the paths that took the first surface's gloss is
 // filtered apart from the diffuse light and added back. Pixels whose sums
 // are not all finite are left out of the filter and take their colour from
@@ -69,6 +72,10 @@ struct FilterSettings {
     // samples, where black pixels gather by chance where they are not black.
     double darkFrom = 40;
     float darkChance = 1e-3f;
+    // The patch pass's h, per unit of a pixel's noise as shown (0: the pass
+    // is left out; see denoisePatchMeans.glsl): 0.15 to 0.25 did about as
+    // well at 16 samples, 0.5 blurred.
+    float patchStrength = 0.2f;
     static constexpr int widestRefine = 6;
 };
 
@@ -100,6 +107,9 @@ private:
     GLuint filter_ = 0;
     GLuint refine_ = 0;
     GLuint finish_ = 0;
+    GLuint patchDifferences_ = 0;
+    GLuint patchDistances_ = 0;
+    GLuint patchMeans_ = 0;
     GLuint framebuffer_ = 0;
 };
 

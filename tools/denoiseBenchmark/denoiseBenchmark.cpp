@@ -78,20 +78,21 @@ struct Options {
 };
 
 // steps:normalPower:distanceTolerance:luminanceTolerance[:refineRadius:refineTolerance[:split[:fitRidge
-// [:darkChance]]]]
+// [:darkChance[:patchStrength]]]]]
 denoise::FilterSettings parseFilter(const std::string& text)
 {
     denoise::FilterSettings settings;
     char end = 0;
     int split = 0;
     const int read =
-        std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f:%d:%f:%f%c", &settings.steps, &settings.normalPower,
+        std::sscanf(text.c_str(), "%d:%f:%f:%f:%d:%f:%d:%f:%f:%f%c", &settings.steps, &settings.normalPower,
                     &settings.distanceTolerance, &settings.luminanceTolerance, &settings.refineRadius,
-                    &settings.refineTolerance, &split, &settings.fitRidge, &settings.darkChance, &end);
-    if ((read != 4 && read != 6 && read != 7 && read != 8 && read != 9) || settings.steps < 0 ||
-        settings.refineRadius < 0 || settings.fitRidge < 0 || settings.darkChance < 0)
+                    &settings.refineTolerance, &split, &settings.fitRidge, &settings.darkChance,
+                    &settings.patchStrength, &end);
+    if ((read != 4 && read != 6 && read != 7 && read != 8 && read != 9 && read != 10) || settings.steps < 0 ||
+        settings.refineRadius < 0 || settings.fitRidge < 0 || settings.darkChance < 0 || settings.patchStrength < 0)
         throw std::runtime_error("--filter takes steps:normalPower:distanceTolerance:luminanceTolerance"
-                                 "[:refineRadius:refineTolerance[:split[:fitRidge[:darkChance]]]], not " +
+                                 "[:refineRadius:refineTolerance[:split[:fitRidge[:darkChance[:patchStrength]]]]], not " +
                                  text);
     settings.split = split != 0;
     return settings;
@@ -100,9 +101,10 @@ denoise::FilterSettings parseFilter(const std::string& text)
 std::string filterText(const denoise::FilterSettings& settings)
 {
     char text[140];
-    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g:%d:%g:%g", settings.steps, settings.normalPower,
+    std::snprintf(text, sizeof text, "%d:%g:%g:%g:%d:%g:%d:%g:%g:%g", settings.steps, settings.normalPower,
                   settings.distanceTolerance, settings.luminanceTolerance, settings.refineRadius,
-                  settings.refineTolerance, settings.split ? 1 : 0, settings.fitRidge, settings.darkChance);
+                  settings.refineTolerance, settings.split ? 1 : 0, settings.fitRidge, settings.darkChance,
+                  settings.patchStrength);
     return text;
 }
 
@@ -131,18 +133,19 @@ std::set<int> parseCounts(const std::string& text)
 
 const char* usage =
     "Usage: rezuro-denoise-benchmark --reference REF.exr [--raw 32,64,...] [--denoised 8,16,...]\n"
-    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L[:R:T[:G[:F[:K]]]] ...]\n"
+    "                                [--first-sample K] [--pictures DIR] [--filter S:N:D:L[:R:T[:G[:F[:K[:P]]]]] ...]\n"
     "       rezuro-denoise-benchmark --reference REF.exr --score RESULT.exr ...\n"
     "       rezuro-denoise-benchmark --reference REF.exr --sums SUM.exr ... [--filter ...]\n"
     "       rezuro-denoise-benchmark --cost-only\n"
     "       rezuro-denoise-benchmark --help\n"
     "  --pictures DIR writes each picture compared as PNG and as a sum file to score again,\n"
     "      crops of the weak places at 16 samples and quality.tsv (PSNR against seconds)\n"
-    "  --filter S:N:D:L[:R:T[:G[:F[:K]]]] filters each denoised count with these wavelet steps,\n"
+    "  --filter S:N:D:L[:R:T[:G[:F[:K[:P]]]]] filters each denoised count with these wavelet steps,\n"
     "      normal power, distance and luminance tolerances, refining radius (0: none) and\n"
     "      tolerance, the gloss apart (G 1) or not (0), the refining fit's ridge (F 0: a\n"
-    "      weighted mean) and the chance below which black pixels are taken for black (K 0:\n"
-    "      none is); given again, compares the settings\n"
+    "      weighted mean), the chance below which black pixels are taken for black (K 0:\n"
+    "      none is) and the patch pass's strength (P 0: none); given again, compares the\n"
+    "      settings\n"
     "  --sums denoises sums that rezuro-still wrote with their feature layers (no rendering)\n"
     "  --adapt R:T:N[:E] below these sample counts the refining radius, its tolerance and the\n"
     "      normal power loosen (0: never; default 32:16:32), and up to E an edge's pixels are\n"
