@@ -12,7 +12,7 @@
 // side, keeps the pixels of another share out. A pixel the last pass kept
 // black stays black. A way out of the picture reads the edge's pixel.
 // (Neighbours two pixels away as well gained another 0.02 dB on the still
-// life at 8 and 16 samples, for three times the cost.)
+// life at 8 and 16 samples, for more than twice the cost.)
 
 uniform sampler2D pc,sh;   // colour; the colour as shown, h in .a
 uniform sampler2D pd;      // patch distances, one way in each channel

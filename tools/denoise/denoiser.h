@@ -73,8 +73,8 @@ struct FilterSettings {
     double darkFrom = 40;
     float darkChance = 1e-3f;
     // The patch pass's h, per unit of a pixel's noise as shown (0: the pass
-    // is left out; see denoisePatchMeans.glsl): 0.15 to 0.25 did about as
-    // well at 16 samples, 0.5 blurred.
+    // is left out; see denoisePatchMeans.glsl): of 0.1 to 0.5, 0.2 did best
+    // at 8 and 16 samples on the still life.
     float patchStrength = 0.2f;
     static constexpr int widestRefine = 6;
 };
