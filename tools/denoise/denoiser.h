@@ -73,8 +73,8 @@ struct FilterSettings {
     double darkFrom = 40;
     float darkChance = 1e-3f;
     // The patch pass's h, per unit of a pixel's noise as shown (0: the pass
-    // is left out; see denoisePatchMeans.glsl): of 0.1 to 0.5, 0.2 did best
-    // at 8 and 16 samples on the still life.
+    // is left out; see denoisePatchMeans.glsl): of 0.1 to 0.5, 0.2 and 0.3
+    // did best on the still life at 8 to 64 samples, within 0.02 dB.
     float patchStrength = 0.2f;
     static constexpr int widestRefine = 6;
 };
