@@ -345,8 +345,9 @@ TEST_F(Denoiser, ThePatchPassTakesTheGrainAndLeavesTheEdge)
         const auto [edgeBefore, facesBefore] =
             fold.errors(denoiser->denoise(p.colour, p.layers, samples, without), fold.areaShare);
         EXPECT_LT(edge, 1.01 * edgeBefore) << "the edge's pixels took in another share";
-        if (c.noisyLight) // measured 0.945 of it; without the pass, all of it
+        if (c.noisyLight) { // measured 0.945 of it; without the pass, all of it
             EXPECT_LT(faces, 0.97 * facesBefore) << "the faces' grain stayed";
+        }
     }
 }
 
